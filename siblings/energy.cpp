@@ -1,0 +1,30 @@
+// helioloop-energy: the simulator's energy check with the stepwise velocity
+// update, without iteration count or timing.
+
+#include "orbit.hpp"
+#include "output.hpp"
+#include "report.hpp"
+#include "sections.hpp"
+
+namespace {
+
+constexpr helioloop::RunSettings settings{10, helioloop::VelocityUpdate::stepwise, true, -1e300};
+
+}  // namespace
+
+int main() {
+  using namespace helioloop;
+  start_up();
+  Output out{"helioloop-energy"};
+
+  out.line("Model: Earth orbit");
+  out.line("Step Δt, seconds: ", format_f(settings.dt, 2));
+  out.line("Calculated/masured orbital parameters:");
+  write_orbit_parameters(out);
+
+  const RunResult result = run_orbit(settings);
+
+  out.line("Simulation results:");
+  write_run_extremes(out, result);
+  return 0;
+}

@@ -1,0 +1,37 @@
+// helioloop: one Julian year of the Earth around the Sun, integrated with a
+// 10 s semi-implicit Euler step and reported with the time the run took.
+
+#include "orbit.hpp"
+#include "output.hpp"
+#include "report.hpp"
+#include "sections.hpp"
+#include "timing.hpp"
+
+namespace {
+
+constexpr helioloop::RunSettings settings{10, helioloop::VelocityUpdate::folded, true, -1e300};
+constexpr const char* body = "Earth";
+
+}  // namespace
+
+int main() {
+  using namespace helioloop;
+  start_up();
+  Output out{"helioloop"};
+
+  out.line("Model: ", body, " orbit");
+  out.line("Simulator step size Δt: ", format_f(settings.dt, 2), " seconds");
+  out.line("Calculated/measured orbital parameters:");
+  write_orbit_parameters(out);
+
+  // Nothing but the run between the two clock readings.
+  const timespec start = monotonic_now();
+  const RunResult result = run_orbit(settings);
+  const Elapsed took = elapsed_between(start, monotonic_now());
+
+  out.line("Simulation results:");
+  out.line("  Iterations: ", format_i(result.iterations));
+  write_run_extremes(out, result);
+  out.line("\nElapsed algorithm time: ", format_f(milliseconds(took), 3), " ms");
+  return 0;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace helioloop {
+
+// Runs before a driver's own code. Puts the null device in place of each of
+// descriptors 0–2 that is closed, so the report of a program started with
+// stdout closed goes nowhere instead of into a file it opens later, and
+// ignores SIGPIPE, so a vanished reader is an ordinary write error. Aborts
+// if either cannot be done.
+void start_up();
+
+// Standard output, line-buffered whether it is a terminal, a pipe or a file:
+// text is held until a line feed, then everything through the last line feed
+// goes to the system in one write(2), continued after a short write and
+// repeated after EINTR. A closed descriptor (EBADF) drops the text. Any other
+// failure writes "<program>: failed printing to stdout: <reason>" to stderr
+// and ends the process at once with status 101, writing nothing more.
+class Output {
+ public:
+  using WriteFn = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+  static constexpr int failure_status = 101;
+
+  explicit Output(std::string_view program, int fd = STDOUT_FILENO, WriteFn write_fn = ::write);
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  // Text still held is written out.
+  ~Output();
+
+  void write(std::string_view text);
+
+  // The parts, then a line feed; the whole line in one system write.
+  template <typename... Parts>
+  void line(const Parts&... parts) {
+    (held_.append(std::string_view{parts}), ...);
+    write("\n");
+  }
+
+  void flush();
+
+ private:
+  void hand_over(std::size_t size);
+  [[noreturn]] void fail(int error) const;
+
+  std::string program_;
+  int fd_;
+  WriteFn write_fn_;
+  std::string held_;
+};
+
+}  // namespace helioloop

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cmath>
+
+namespace helioloop {
+
+// A position (m) or a velocity (m/s) in Cartesian space. Made from its three
+// components only; every operation works component by component, x, y, z.
+struct Vect3d {
+  double x;
+  double y;
+  double z;
+
+  constexpr Vect3d(double x, double y, double z) : x{x}, y{y}, z{z} {}
+
+  // (x·x + y·y) + z·z, strictly left to right.
+  [[nodiscard]] constexpr double sumsq() const { return x * x + y * y + z * z; }
+
+  [[nodiscard]] double mag() const { return std::sqrt(sumsq()); }
+
+  // The scalar 1/|v|³ of the law of gravitation, not a vector. Taken as
+  // pow(sumsq, -1.5): 1/(mag·mag·mag) or 1/(sumsq·√sumsq) round differently.
+  [[nodiscard]] double acceleration() const { return std::pow(sumsq(), -1.5); }
+
+  constexpr Vect3d& operator+=(Vect3d v) {
+    x += v.x;
+    y += v.y;
+    z += v.z;
+    return *this;
+  }
+
+  [[nodiscard]] constexpr Vect3d operator*(double s) const { return {x * s, y * s, z * s}; }
+};
+
+}  // namespace helioloop
