@@ -1,0 +1,64 @@
+#pragma once
+
+// The year of semi-implicit Euler written with bare doubles: no Vect3d, no
+// settings struct, the same order of every product and sum and the same pow.
+// The tests hold run_orbit to it bit for bit, and the benchmark times
+// run_orbit against it.
+
+#include <cmath>
+#include <cstdint>
+
+#include "orbit.hpp"
+
+namespace helioloop::raw {
+
+struct Extremes {
+  double maxr, minr, maxv, minv, maxe, mine;
+  std::int32_t iterations;
+};
+
+template <bool folded, bool track_energy>
+Extremes orbit(const double dt, const double max_start) {
+  const double k = ((-G) * sunmass) * dt;
+  double px = eah, py = 0, pz = 0;
+  double vx = 0, vy = aphelion_speed, vz = 0;
+  double maxr = max_start, maxv = max_start, maxe = max_start;
+  double minr = 1e300, minv = 1e300, mine = 1e300;
+  double t = 0;
+  std::int32_t iterations = 0;
+  for (;;) {
+    const double s = std::pow(px * px + py * py + pz * pz, -1.5);
+    if constexpr (folded) {
+      vx += (px * s) * k;
+      vy += (py * s) * k;
+      vz += (pz * s) * k;
+    } else {
+      const double ax = ((px * s) * (-G)) * sunmass;
+      const double ay = ((py * s) * (-G)) * sunmass;
+      const double az = ((pz * s) * (-G)) * sunmass;
+      vx += ax * dt;
+      vy += ay * dt;
+      vz += az * dt;
+    }
+    const double v = std::sqrt(vx * vx + vy * vy + vz * vz);
+    if (v > maxv) maxv = v;
+    if (v < minv) minv = v;
+    px += vx * dt;
+    py += vy * dt;
+    pz += vz * dt;
+    const double r = std::sqrt(px * px + py * py + pz * pz);
+    if (r > maxr) maxr = r;
+    if (r < minr) minr = r;
+    if constexpr (track_energy) {
+      const double e = energy_factor / r + ((v * earthmass) * v) * 0.5;
+      if (e > maxe) maxe = e;
+      if (e < mine) mine = e;
+    }
+    t += dt;
+    if (t > duration) break;
+    ++iterations;
+  }
+  return {maxr, minr, maxv, minv, maxe, mine, iterations};
+}
+
+}  // namespace helioloop::raw
