@@ -15,9 +15,7 @@ inline constexpr double duration = 31557600;    // s, one Julian year
 
 // Vis-viva at an apsis: the speed at the apsis of radius a around a central
 // mass m when the opposite apsis has radius p, in m/s.
-inline double eov(double G, double m, double a, double p) {
-  return std::sqrt((((2 * G) * m) * p) / (a * (a + p)));
-}
+inline double eov(double G, double m, double a, double p) { return std::sqrt((((2 * G) * m) * p) / (a * (a + p))); }
 
 // P of the potential term P/r, in J·m.
 inline constexpr double energy_factor = ((-G) * earthmass) * sunmass;

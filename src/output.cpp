@@ -51,8 +51,7 @@ void start_up() {
   }
 }
 
-Output::Output(std::string_view program, int fd, WriteFn write_fn)
-    : program_{program}, fd_{fd}, write_fn_{write_fn} {}
+Output::Output(std::string_view program, int fd, WriteFn write_fn) : program_{program}, fd_{fd}, write_fn_{write_fn} {}
 
 Output::~Output() { flush(); }
 

@@ -34,8 +34,7 @@ std::string format_e(double value, int precision) {
   }
   precision = std::max(precision, 0);
   // "-d." + digits + "e-324"
-  std::string text = digits(value, std::chars_format::scientific, precision,
-                            static_cast<std::size_t>(precision) + 16);
+  std::string text = digits(value, std::chars_format::scientific, precision, static_cast<std::size_t>(precision) + 16);
   // to_chars writes the exponent as e+NN or e-NN with at least two digits.
   const std::size_t e = text.find('e');
   int exponent = 0;

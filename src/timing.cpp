@@ -23,7 +23,7 @@ Elapsed elapsed_between(const timespec& start, const timespec& end) {
 }
 
 double milliseconds(Elapsed elapsed) {
-  __extension__ typedef unsigned __int128 Microseconds;
+  __extension__ using Microseconds = unsigned __int128;
   const Microseconds micros = Microseconds{elapsed.seconds} * 1'000'000 + elapsed.nanoseconds / 1000;
   return static_cast<double>(micros) / 1000;
 }

@@ -130,6 +130,7 @@ Outcome run(const Program& program, const Launch& launch) {
   std::vector<std::string> args{path};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) {
     argv.push_back(arg.data());
   }
@@ -232,8 +233,7 @@ bool is_timing_line(const std::string& line) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   const std::string whole = number.substr(0, point);
-  return number[point] == '.' && digits(whole) && digits(number.substr(point + 1)) &&
-         (whole == "0" || whole[0] != '0');
+  return number[point] == '.' && digits(whole) && digits(number.substr(point + 1)) && (whole == "0" || whole[0] != '0');
 }
 
 void expect_report(const Program& program, const std::string& out) {

@@ -100,8 +100,7 @@ TEST_P(TenSecondYear, GivesTheReportedFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVelocityForms, TenSecondYear,
-                         ::testing::Values(VelocityUpdate::folded, VelocityUpdate::stepwise),
-                         [](const auto& info) {
+                         ::testing::Values(VelocityUpdate::folded, VelocityUpdate::stepwise), [](const auto& info) {
                            return std::string{info.param == VelocityUpdate::folded ? "folded" : "stepwise"};
                          });
 
@@ -135,7 +134,7 @@ TEST(OrbitRun, SemiImplicitStepConservesEnergy) {
 
   double px = eah, py = 0, vx = 0, vy = aphelion_speed;
   double maxe = -1e300, mine = 1e300;
-  for (double t = 0; t <= duration; t += 10) {
+  for (int step = 0; step < 3155761; ++step) {
     const double s = std::pow(px * px + py * py, -1.5);
     const double ox = vx, oy = vy;
     vx += (px * s) * (((-G) * sunmass) * 10);
