@@ -9,15 +9,16 @@
 #include <string>
 
 #include "orbit.hpp"
+#include "program_settings.hpp"
 #include "raw_orbit.hpp"
 #include "report.hpp"
 
 namespace helioloop {
 namespace {
 
-constexpr RunSettings simulator{10, VelocityUpdate::folded, true, -1e300};
-constexpr RunSettings energy_program{10, VelocityUpdate::stepwise, true, -1e300};
-constexpr RunSettings baseline{5, VelocityUpdate::stepwise, false, 0};
+using programs::baseline;
+using programs::energy_program;
+using programs::simulator;
 
 constexpr double year_steps(double dt) { return duration / dt + 1; }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "program_settings.hpp"
 #include "raw_orbit.hpp"
 #include "report.hpp"
 
@@ -21,9 +22,9 @@ double opaque(double value) {
   return kept;
 }
 
-constexpr RunSettings simulator{10, VelocityUpdate::folded, true, -1e300};
-constexpr RunSettings energy_program{10, VelocityUpdate::stepwise, true, -1e300};
-constexpr RunSettings baseline{5, VelocityUpdate::stepwise, false, 0};
+using programs::baseline;
+using programs::energy_program;
+using programs::simulator;
 
 TEST(OrbitModel, DerivedConstantsToTheLastBit) {
   EXPECT_EQ(bits(aphelion_speed), bits(29291.245568309667));
@@ -76,13 +77,13 @@ void expect_same_bits(const RunResult& run, const raw::Extremes& ref) {
 // moves the position, or in which radius and speed enter the energy shows in
 // the last bits even where the printed digits stay.
 TEST(OrbitRun, SimulatorMatchesTheBareLoopBitForBit) {
-  expect_same_bits(run_orbit(simulator), raw::orbit<true, true>(10, -1e300));
+  expect_same_bits(run_orbit(simulator), raw::orbit<true, true>(simulator.dt, simulator.max_start));
 }
 TEST(OrbitRun, EnergyProgramMatchesTheBareLoopBitForBit) {
-  expect_same_bits(run_orbit(energy_program), raw::orbit<false, true>(10, -1e300));
+  expect_same_bits(run_orbit(energy_program), raw::orbit<false, true>(energy_program.dt, energy_program.max_start));
 }
 TEST(OrbitRun, BaselineMatchesTheBareLoopBitForBit) {
-  expect_same_bits(run_orbit(baseline), raw::orbit<false, false>(5, 0));
+  expect_same_bits(run_orbit(baseline), raw::orbit<false, false>(baseline.dt, baseline.max_start));
 }
 
 class TenSecondYear : public ::testing::TestWithParam<VelocityUpdate> {};

@@ -4,18 +4,18 @@
 #include <cstdio>
 
 #include "orbit.hpp"
+#include "program_settings.hpp"
 
 int main() {
-  using helioloop::RunSettings;
-  using helioloop::VelocityUpdate;
+  namespace programs = helioloop::programs;
   struct Named {
     const char* name;
-    RunSettings settings;
+    helioloop::RunSettings settings;
   };
   const Named runs[] = {
-      {"helioloop", {10, VelocityUpdate::folded, true, -1e300}},
-      {"helioloop-energy", {10, VelocityUpdate::stepwise, true, -1e300}},
-      {"helioloop-baseline", {5, VelocityUpdate::stepwise, false, 0}},
+      {"helioloop", programs::simulator},
+      {"helioloop-energy", programs::energy_program},
+      {"helioloop-baseline", programs::baseline},
   };
   std::printf("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
               helioloop::perihelion_speed, helioloop::mean_energy);
