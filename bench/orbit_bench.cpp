@@ -9,7 +9,7 @@
 #include <string>
 
 #include "orbit.hpp"
-#include "program_settings.hpp"
+#include "programs.hpp"
 #include "raw_orbit.hpp"
 #include "report.hpp"
 

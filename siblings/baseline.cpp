@@ -3,11 +3,13 @@
 
 #include "orbit.hpp"
 #include "output.hpp"
+#include "programs.hpp"
 #include "report.hpp"
 
 namespace {
 
-constexpr helioloop::RunSettings settings{5, helioloop::VelocityUpdate::stepwise, false, 0};
+constexpr const char* program = "helioloop-baseline";
+constexpr const helioloop::RunSettings& settings = helioloop::programs::baseline;
 constexpr double epv = 30290;  // m/s, expected speed at perihelion
 constexpr double eav = 29290;  // m/s, expected speed at aphelion
 
@@ -15,8 +17,8 @@ constexpr double eav = 29290;  // m/s, expected speed at aphelion
 
 int main() {
   using namespace helioloop;
-  start_up();
-  Output out{"helioloop-baseline"};
+  start_up(program);
+  Output out{program};
 
   // The run starts from this same speed, which it derives the same way.
   const double iov = eov(G, sunmass, eah, eph);

@@ -3,19 +3,21 @@
 
 #include "orbit.hpp"
 #include "output.hpp"
+#include "programs.hpp"
 #include "report.hpp"
 #include "sections.hpp"
 
 namespace {
 
-constexpr helioloop::RunSettings settings{10, helioloop::VelocityUpdate::stepwise, true, -1e300};
+constexpr const char* program = "helioloop-energy";
+constexpr const helioloop::RunSettings& settings = helioloop::programs::energy_program;
 
 }  // namespace
 
 int main() {
   using namespace helioloop;
-  start_up();
-  Output out{"helioloop-energy"};
+  start_up(program);
+  Output out{program};
 
   out.line("Model: Earth orbit");
   out.line("Step Δt, seconds: ", format_f(settings.dt, 2));

@@ -3,21 +3,23 @@
 
 #include "orbit.hpp"
 #include "output.hpp"
+#include "programs.hpp"
 #include "report.hpp"
 #include "sections.hpp"
 #include "timing.hpp"
 
 namespace {
 
-constexpr helioloop::RunSettings settings{10, helioloop::VelocityUpdate::folded, true, -1e300};
+constexpr const char* program = "helioloop";
+constexpr const helioloop::RunSettings& settings = helioloop::programs::simulator;
 constexpr const char* body = "Earth";
 
 }  // namespace
 
 int main() {
   using namespace helioloop;
-  start_up();
-  Output out{"helioloop"};
+  start_up(program);
+  Output out{program};
 
   out.line("Model: ", body, " orbit");
   out.line("Simulator step size Δt: ", format_f(settings.dt, 2), " seconds");

@@ -31,23 +31,45 @@ int write_all(Output::WriteFn write_fn, int fd, const char* data, std::size_t si
   return 0;
 }
 
+bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
+
+// "No space left on device (os error 28)"
+std::string os_error_text(int error) {
+  return std::string{std::strerror(error)} + " (os error " + std::to_string(error) + ")";
+}
+
+// One line on stderr, whatever becomes of it: the process is about to end.
+void tell(std::string message) {
+  message += '\n';
+  write_all(::write, STDERR_FILENO, message.data(), message.size());
+}
+
+[[noreturn]] void abort_start_up(std::string_view program, const std::string& why, int error) {
+  tell(std::string{program} + ": " + why + ": " + os_error_text(error));
+  std::abort();
+}
+
 }  // namespace
 
-void start_up() {
+void start_up(std::string_view program) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) {
       continue;
     }
     if (errno != EBADF) {
-      std::abort();
+      abort_start_up(program, "cannot check descriptor " + std::to_string(fd), errno);
     }
     // The lower descriptors are open by now, so open() takes exactly this one.
-    if (::open("/dev/null", O_RDWR) != fd) {
-      std::abort();
+    const int null_fd = ::open("/dev/null", O_RDWR);
+    if (null_fd != fd) {
+      abort_start_up(program, "cannot open /dev/null in place of closed descriptor " + std::to_string(fd),
+                     null_fd < 0 ? errno : EBADF);
     }
   }
-  if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
-    std::abort();
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    if (std::signal(signal, SIG_IGN) == SIG_ERR) {
+      abort_start_up(program, "cannot ignore signal " + std::to_string(signal), errno);
+    }
   }
 }
 
@@ -71,23 +93,17 @@ void Output::flush() {
 
 void Output::hand_over(std::size_t size) {
   const int error = write_all(write_fn_, fd_, held_.data(), size);
-  // A closed descriptor takes the text and drops it.
-  if (error != 0 && error != EBADF) {
+  // Only a descriptor that really is not open takes the text and drops it:
+  // one open for reading only, or on a directory, also fails with EBADF.
+  if (error != 0 && !(error == EBADF && !is_open(fd_))) {
     fail(error);
   }
   held_.erase(0, size);
 }
 
 void Output::fail(int error) const {
-  std::string message = program_ + ": failed printing to stdout: ";
-  if (error == wrote_nothing) {
-    message += "failed to write whole buffer";
-  } else {
-    message += std::strerror(error);
-    message += " (os error " + std::to_string(error) + ")";
-  }
-  message += '\n';
-  write_all(::write, STDERR_FILENO, message.data(), message.size());
+  tell(program_ + ": failed printing to stdout: " +
+       (error == wrote_nothing ? std::string{"failed to write whole buffer"} : os_error_text(error)));
   std::_Exit(failure_status);
 }
 

@@ -11,16 +11,20 @@ namespace helioloop {
 // Runs before a driver's own code. Puts the null device in place of each of
 // descriptors 0–2 that is closed, so the report of a program started with
 // stdout closed goes nowhere instead of into a file it opens later, and
-// ignores SIGPIPE, so a vanished reader is an ordinary write error. Aborts
-// if either cannot be done.
-void start_up();
+// ignores SIGPIPE and SIGXFSZ, so a vanished reader or a file-size limit is
+// an ordinary write error instead of a signal death. Aborts if either cannot
+// be done, after one line on stderr where stderr is open:
+//   helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files (os error 24)
+void start_up(std::string_view program);
 
 // Standard output, line-buffered whether it is a terminal, a pipe or a file:
 // text is held until a line feed, then everything through the last line feed
 // goes to the system in one write(2), continued after a short write and
-// repeated after EINTR. A closed descriptor (EBADF) drops the text. Any other
-// failure writes "<program>: failed printing to stdout: <reason>" to stderr
-// and ends the process at once with status 101, writing nothing more.
+// repeated after EINTR. A descriptor that is not open drops the text; one that
+// is open but not for writing fails like any other (EBADF either way, so the
+// system is asked which). A failure writes
+//   <program>: failed printing to stdout: <reason> (os error <errno>)
+// to stderr and ends the process at once with status 101, writing nothing more.
 class Output {
  public:
   using WriteFn = ssize_t (*)(int fd, const void* data, std::size_t size);

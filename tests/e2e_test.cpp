@@ -1,15 +1,19 @@
 // The three programs run for real: fork and exec with their standard
-// descriptors on pipes, /dev/full, a pipe without a reader, or closed.
+// descriptors on pipes, files, /dev/full, a pipe without a reader, or closed,
+// and with resource limits set in the child.
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -89,16 +93,26 @@ const Program programs[] = {
 
 void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
 
-enum class Stdout { pipe, closed, no_reader, dev_full };
+enum class Stdout {
+  pipe,            // read by the test
+  closed,          // not open at all
+  no_reader,       // a pipe whose read end is closed
+  dev_full,        // /dev/full
+  file,            // a regular file, read back by the test
+  read_only_file,  // a regular file opened for reading only
+  pipe_read_end,   // the read end of a pipe
+};
 
 struct Launch {
   Stdout out = Stdout::pipe;
   bool close_stdin = false;
   bool close_stderr = false;
-  std::vector<std::string> args;
+  std::vector<std::string> args{};
   std::size_t read_size = 65536;  // bytes per read of stdout
   useconds_t pause = 0;           // between reads
   int leave_after_lines = -1;     // the reader closes its end after this many lines
+  rlim_t file_size_limit = RLIM_INFINITY;
+  rlim_t descriptor_limit = RLIM_INFINITY;
 };
 
 struct Outcome {
@@ -106,11 +120,37 @@ struct Outcome {
   std::string err;
   int status = -1;  // exit status, or -1 when ended by a signal
   int signal = 0;
+  bool core = false;
+  double wall_ms = 0;  // from before the fork to after the child was reaped
 };
 
 void close_or_die(int fd) {
   if (fd >= 0) {
     ::close(fd);
+  }
+}
+
+// A fresh regular file for the child's stdout, already unlinked.
+int scratch_file() {
+  std::string path = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+  path += "/helioloop-e2e-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd >= 0) {
+    ::unlink(path.c_str());
+  }
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n <= 0) {
+      return text;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
   }
 }
 
@@ -126,6 +166,14 @@ Outcome run(const Program& program, const Launch& launch) {
     close_or_die(out[0]);
     out[0] = -1;
   }
+  int file = -1;
+  if (launch.out == Stdout::file || launch.out == Stdout::read_only_file) {
+    file = scratch_file();
+    if (file < 0) {
+      ADD_FAILURE() << "scratch file";
+      return {};
+    }
+  }
 
   std::vector<std::string> args{path};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
@@ -136,10 +184,14 @@ Outcome run(const Program& program, const Launch& launch) {
   }
   argv.push_back(nullptr);
 
+  const auto started = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    // What the program does about SIGPIPE must be its own doing.
+    // What the program does about SIGPIPE and SIGXFSZ must be its own doing.
     std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &file_size);
     if (launch.close_stdin) {
       ::close(0);
     }
@@ -151,17 +203,27 @@ Outcome run(const Program& program, const Launch& launch) {
       case Stdout::closed:
         ::close(1);
         break;
-      case Stdout::dev_full: {
-        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        ::dup2(full, 1);
+      case Stdout::dev_full:
+        ::dup2(::open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
         break;
-      }
+      case Stdout::file:
+        ::dup2(file, 1);
+        break;
+      case Stdout::read_only_file:
+        ::dup2(::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC), 1);
+        break;
+      case Stdout::pipe_read_end:
+        ::dup2(out[0], 1);
+        break;
     }
     if (launch.close_stderr) {
       ::close(2);
     } else {
       ::dup2(err[1], 2);
     }
+    // Last, as it may leave no descriptor to open for the lines above.
+    const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
+    ::setrlimit(RLIMIT_NOFILE, &descriptors);
     ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }
@@ -211,21 +273,28 @@ Outcome run(const Program& program, const Launch& launch) {
   }
   int status = 0;
   ::waitpid(pid, &status, 0);
+  outcome.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   if (WIFEXITED(status)) {
     outcome.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
     outcome.signal = WTERMSIG(status);
+    outcome.core = WCOREDUMP(status);
+  }
+  if (file >= 0) {
+    outcome.out = contents(file);
+    ::close(file);
   }
   return outcome;
 }
 
-// "Elapsed algorithm time: " then F(3) of a non-negative number, then " ms".
-bool is_timing_line(const std::string& line) {
+// "Elapsed algorithm time: " then F(3) of the run's milliseconds, then " ms".
+// Returns the figure, or a negative number when the line is malformed.
+double timing_line_ms(const std::string& line) {
   const std::string head = "Elapsed algorithm time: ";
   const std::string tail = " ms\n";
   if (line.size() < head.size() + 5 + tail.size() || line.compare(0, head.size(), head) != 0 ||
       line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
-    return false;
+    return -1;
   }
   const std::string number = line.substr(head.size(), line.size() - head.size() - tail.size());
   const std::size_t point = number.size() - 4;
@@ -233,18 +302,28 @@ bool is_timing_line(const std::string& line) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   const std::string whole = number.substr(0, point);
-  return number[point] == '.' && digits(whole) && digits(number.substr(point + 1)) && (whole == "0" || whole[0] != '0');
+  if (number[point] != '.' || !digits(whole) || !digits(number.substr(point + 1)) ||
+      (whole != "0" && whole[0] == '0')) {
+    return -1;
+  }
+  return std::stod(number);
 }
 
-void expect_report(const Program& program, const std::string& out) {
+// Three million steps each wait for a pow call and a chain of dependent
+// multiplies: no machine does that in under a few milliseconds.
+constexpr double fastest_plausible_run_ms = 5;
+
+void expect_report(const Program& program, const Outcome& outcome) {
   if (!program.timed) {
-    EXPECT_EQ(out, program.report);
+    EXPECT_EQ(outcome.out, program.report);
     return;
   }
   const std::string fixed{program.report};
-  ASSERT_EQ(out.substr(0, fixed.size()), fixed);
-  const std::string timing = out.substr(fixed.size());
-  EXPECT_TRUE(is_timing_line(timing)) << timing;
+  ASSERT_EQ(outcome.out.substr(0, fixed.size()), fixed);
+  const std::string timing = outcome.out.substr(fixed.size());
+  const double ms = timing_line_ms(timing);
+  EXPECT_GE(ms, fastest_plausible_run_ms) << timing;
+  EXPECT_LE(ms, outcome.wall_ms) << timing;
 }
 
 std::string diagnostic(const Program& program, const char* reason) {
@@ -253,87 +332,88 @@ std::string diagnostic(const Program& program, const char* reason) {
 
 class EndToEnd : public ::testing::TestWithParam<Program> {};
 
+// Launches in which the whole report must arrive, with nothing on stderr.
 TEST_P(EndToEnd, WritesItsReportByteForByte) {
-  const Outcome o = run(GetParam(), {});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
-  expect_report(GetParam(), o.out);
-}
-
-TEST_P(EndToEnd, IgnoresItsArguments) {
-  Launch launch;
-  launch.args = {"--help", "-o", "/tmp/elsewhere", ""};
-  const Outcome o = run(GetParam(), launch);
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "");
-  expect_report(GetParam(), o.out);
-}
-
-TEST_P(EndToEnd, RunsWithStandardDescriptorsClosed) {
   struct Case {
     const char* name;
-    bool stdin_closed, stdout_closed, stderr_closed;
+    Launch launch;
   };
   const Case cases[] = {
-      {"stdin", true, false, false},
-      {"stdout", false, true, false},
-      {"stderr", false, false, true},
-      {"all three", true, true, true},
+      {"plain", {}},
+      {"arguments", {.args = {"--help", "-o", "/tmp/elsewhere", ""}}},
+      {"slow reader", {.read_size = 3, .pause = 200}},
+      {"stdin closed", {.close_stdin = true}},
+      {"stderr closed", {.close_stderr = true}},
+      {"regular file", {.out = Stdout::file}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Launch launch;
-    launch.close_stdin = c.stdin_closed;
-    launch.out = c.stdout_closed ? Stdout::closed : Stdout::pipe;
-    launch.close_stderr = c.stderr_closed;
-    const Outcome o = run(GetParam(), launch);
+    const Outcome o = run(GetParam(), c.launch);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    if (!c.stdout_closed) {
-      expect_report(GetParam(), o.out);
-    }
+    expect_report(GetParam(), o);
   }
 }
 
-TEST_P(EndToEnd, APipeWithoutReaderFailsWithStatus101NotASignal) {
-  Launch launch;
-  launch.out = Stdout::no_reader;
-  const Outcome o = run(GetParam(), launch);
-  EXPECT_EQ(o.signal, 0);
-  EXPECT_EQ(o.status, 101);
-  EXPECT_EQ(o.err, diagnostic(GetParam(), "Broken pipe (os error 32)"));
+TEST_P(EndToEnd, WithStdoutClosedWritesNothingAndSucceeds) {
+  for (const bool all_three : {false, true}) {
+    SCOPED_TRACE(all_three ? "all three closed" : "stdout closed");
+    const Outcome o = run(GetParam(), {.out = Stdout::closed, .close_stdin = all_three, .close_stderr = all_three});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+  }
 }
 
-TEST_P(EndToEnd, AFullDeviceFailsWithStatus101) {
-  Launch launch;
-  launch.out = Stdout::dev_full;
-  const Outcome o = run(GetParam(), launch);
-  EXPECT_EQ(o.status, 101);
-  EXPECT_EQ(o.err, diagnostic(GetParam(), "No space left on device (os error 28)"));
-
-  launch.close_stderr = true;
-  EXPECT_EQ(run(GetParam(), launch).status, 101);
+// Every output fault ends in status 101 with one diagnostic, never a signal
+// death, and what arrived before it is the start of the report.
+TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
+  struct Case {
+    const char* name;
+    Launch launch;
+    const char* reason;               // the diagnostic's error text; nullptr where stderr is closed
+    std::size_t delivered, or_up_to;  // bytes of the report that arrive: this many, or up to that many
+  };
+  const std::string report{GetParam().report};
+  const std::size_t first_line = report.find('\n') + 1;
+  const std::size_t before_run = report.find("Simulation results:\n");
+  const Case cases[] = {
+      {"pipe without reader", {.out = Stdout::no_reader}, "Broken pipe (os error 32)", 0, 0},
+      // Every program writes its first lines before the run, which takes far
+      // longer than the reader needs to read them and go: the next line fails.
+      {"reader leaves after line 1", {.leave_after_lines = 1}, "Broken pipe (os error 32)", first_line, before_run},
+      {"/dev/full", {.out = Stdout::dev_full}, "No space left on device (os error 28)", 0, 0},
+      {"/dev/full, stderr closed", {.out = Stdout::dev_full, .close_stderr = true}, nullptr, 0, 0},
+      {"file opened read-only", {.out = Stdout::read_only_file}, "Bad file descriptor (os error 9)", 0, 0},
+      {"read end of a pipe", {.out = Stdout::pipe_read_end}, "Bad file descriptor (os error 9)", 0, 0},
+      {"file size limit 0", {.out = Stdout::file, .file_size_limit = 0}, "File too large (os error 27)", 0, 0},
+      {"file size limit at the end of line 1",
+       {.out = Stdout::file, .file_size_limit = first_line},
+       "File too large (os error 27)",
+       first_line,
+       first_line},
+      // The limit falls inside a line: the file ends mid-line.
+      {"file size limit 100", {.out = Stdout::file, .file_size_limit = 100}, "File too large (os error 27)", 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run(GetParam(), c.launch);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_FALSE(o.core);
+    EXPECT_EQ(o.status, 101);
+    EXPECT_EQ(o.err, c.reason != nullptr ? diagnostic(GetParam(), c.reason) : "");
+    EXPECT_EQ(o.out, report.substr(0, o.out.size()));
+    EXPECT_GE(o.out.size(), c.delivered);
+    EXPECT_LE(o.out.size(), c.or_up_to);
+  }
 }
 
-TEST_P(EndToEnd, AReaderThatLeavesEarlyStopsItAtTheNextLine) {
-  // Every program writes its first line before the run, which takes far
-  // longer than the reader needs to read that line and go.
-  Launch launch;
-  launch.leave_after_lines = 1;
-  const Outcome o = run(GetParam(), launch);
-  EXPECT_EQ(o.signal, 0);
-  EXPECT_EQ(o.status, 101);
-  EXPECT_EQ(o.err, diagnostic(GetParam(), "Broken pipe (os error 32)"));
-  EXPECT_EQ(std::string{GetParam().report}.substr(0, o.out.size()), o.out);
-}
-
-TEST_P(EndToEnd, ASlowReaderGetsTheWholeReportInOrder) {
-  Launch launch;
-  launch.read_size = 3;
-  launch.pause = 200;
-  const Outcome o = run(GetParam(), launch);
-  EXPECT_EQ(o.status, 0);
-  expect_report(GetParam(), o.out);
+// With stdin and stdout closed and a single descriptor allowed, the null
+// device can stand in for stdin but not for stdout.
+TEST_P(EndToEnd, WithoutANullDeviceAbortsAndSaysWhy) {
+  const Outcome o = run(GetParam(), {.out = Stdout::closed, .close_stdin = true, .descriptor_limit = 1});
+  EXPECT_EQ(o.signal, SIGABRT);
+  EXPECT_EQ(o.err, std::string{GetParam().name} +
+                       ": cannot open /dev/null in place of closed descriptor 1: Too many open files (os error 24)\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(programs), [](const auto& info) {

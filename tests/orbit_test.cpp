@@ -2,29 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <limits>
 #include <string>
 
-#include "program_settings.hpp"
+#include "programs.hpp"
 #include "raw_orbit.hpp"
 #include "report.hpp"
+#include "test_support.hpp"
 
 namespace helioloop {
 namespace {
 
-std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
-
-double opaque(double value) {
-  volatile double kept = value;
-  return kept;
-}
-
-using programs::baseline;
-using programs::energy_program;
-using programs::simulator;
+using test::bits;
+using test::nan;
+using test::opaque;
 
 TEST(OrbitModel, DerivedConstantsToTheLastBit) {
   EXPECT_EQ(bits(aphelion_speed), bits(29291.245568309667));
@@ -53,16 +44,53 @@ TEST(OrbitModel, RelativeEnergyError) {
       {2, 2, 0},
       // The difference is taken before the absolute value.
       {1, -1, 200},
+      // Times 100 before the division: 3·100/18 rounds to ...668, while
+      // 3/18·100 and 3·(100/18) give ...664.
+      {-18, -15, 16.666666666666668},
   };
   for (const Case& c : cases) {
     RunResult r{};
-    r.maxe = c.maxe;
-    r.mine = c.mine;
-    EXPECT_EQ(relative_energy_error(r), c.percent) << c.maxe << " " << c.mine;
+    r.maxe = opaque(c.maxe);
+    r.mine = opaque(c.mine);
+    EXPECT_EQ(bits(relative_energy_error(r)), bits(c.percent)) << c.maxe << " " << c.mine;
   }
 }
 
-void expect_same_bits(const RunResult& run, const raw::Extremes& ref) {
+// What each program runs, and what its report prints of the run.
+struct ProgramRun {
+  const char* name;
+  RunSettings settings;
+  raw::Extremes (*bare_loop)();  // the same year on bare doubles
+  std::int32_t iterations;
+  int r_digits, v_digits;  // E(p) of radius and speed in the report
+  const char* maxr;
+  const char* minr;
+  const char* maxv;
+  const char* minv;
+  const char* energy;  // E(6) of maxe and of mine; nullptr where energy is not tracked
+  const char* error;   // F(7) of the relative energy error
+};
+
+void PrintTo(const ProgramRun& run, std::ostream* os) { *os << run.name; }
+
+const ProgramRun program_runs[] = {
+    {"simulator", programs::simulator, [] { return raw::orbit<true, true>(10, -1e300); }, 3155760, 6, 6, "1.521000e11",
+     "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "0.0000067"},
+    {"energy", programs::energy_program, [] { return raw::orbit<false, true>(10, -1e300); }, 3155760, 6, 6,
+     "1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "0.0000067"},
+    {"baseline", programs::baseline, [] { return raw::orbit<false, false>(5, 0); }, 6311520, 5, 3, "1.52100e11",
+     "1.47095e11", "3.029e4", "2.929e4", nullptr, nullptr},
+};
+
+class ProgramYear : public ::testing::TestWithParam<ProgramRun> {};
+
+// Held to a bare-double loop of the velocity form, step and start the program
+// must use: any change in the order of a product or a sum, in which velocity
+// moves the position, in which radius and speed enter the energy, or in the
+// program's settings shows in the last bits even where the printed digits stay.
+TEST_P(ProgramYear, MatchesTheBareLoopBitForBit) {
+  const RunResult run = run_orbit(GetParam().settings);
+  const raw::Extremes ref = GetParam().bare_loop();
   EXPECT_EQ(bits(run.maxr), bits(ref.maxr));
   EXPECT_EQ(bits(run.minr), bits(ref.minr));
   EXPECT_EQ(bits(run.maxv), bits(ref.maxv));
@@ -72,42 +100,31 @@ void expect_same_bits(const RunResult& run, const raw::Extremes& ref) {
   EXPECT_EQ(run.iterations, ref.iterations);
 }
 
-// The year of each program's settings, held to a bare-double loop of the same
-// algorithm: any change in the order of a product or a sum, in which velocity
-// moves the position, or in which radius and speed enter the energy shows in
-// the last bits even where the printed digits stay.
-TEST(OrbitRun, SimulatorMatchesTheBareLoopBitForBit) {
-  expect_same_bits(run_orbit(simulator), raw::orbit<true, true>(simulator.dt, simulator.max_start));
-}
-TEST(OrbitRun, EnergyProgramMatchesTheBareLoopBitForBit) {
-  expect_same_bits(run_orbit(energy_program), raw::orbit<false, true>(energy_program.dt, energy_program.max_start));
-}
-TEST(OrbitRun, BaselineMatchesTheBareLoopBitForBit) {
-  expect_same_bits(run_orbit(baseline), raw::orbit<false, false>(baseline.dt, baseline.max_start));
-}
-
-class TenSecondYear : public ::testing::TestWithParam<VelocityUpdate> {};
-
-TEST_P(TenSecondYear, GivesTheReportedFigures) {
-  const RunResult r = run_orbit({10, GetParam(), true, -1e300});
-  EXPECT_EQ(r.iterations, 3155760);
-  EXPECT_EQ(format_e(r.maxr, 6), "1.521000e11");
-  EXPECT_EQ(format_e(r.minr, 6), "1.470950e11");
-  EXPECT_EQ(format_e(r.maxv, 6), "3.028790e4");
-  EXPECT_EQ(format_e(r.minv, 6), "2.929125e4");
-  EXPECT_EQ(format_e(r.maxe, 6), "-2.649179e33");
-  EXPECT_EQ(format_e(r.mine, 6), "-2.649179e33");
-  EXPECT_EQ(format_f(relative_energy_error(r), 7), "0.0000067");
+TEST_P(ProgramYear, GivesTheReportedFigures) {
+  const ProgramRun& p = GetParam();
+  const RunResult r = run_orbit(p.settings);
+  EXPECT_EQ(r.iterations, p.iterations);
+  EXPECT_EQ(format_e(r.maxr, p.r_digits), p.maxr);
+  EXPECT_EQ(format_e(r.minr, p.r_digits), p.minr);
+  EXPECT_EQ(format_e(r.maxv, p.v_digits), p.maxv);
+  EXPECT_EQ(format_e(r.minv, p.v_digits), p.minv);
+  if (p.energy != nullptr) {
+    EXPECT_EQ(format_e(r.maxe, 6), p.energy);
+    EXPECT_EQ(format_e(r.mine, 6), p.energy);
+    EXPECT_EQ(format_f(relative_energy_error(r), 7), p.error);
+  } else {
+    // Untracked: the trackers keep their start values.
+    EXPECT_EQ(r.maxe, p.settings.max_start);
+    EXPECT_EQ(r.mine, 1e300);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVelocityForms, TenSecondYear,
-                         ::testing::Values(VelocityUpdate::folded, VelocityUpdate::stepwise), [](const auto& info) {
-                           return std::string{info.param == VelocityUpdate::folded ? "folded" : "stepwise"};
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(program_runs),
+                         [](const auto& info) { return std::string{info.param.name}; });
 
 TEST(OrbitRun, TheTwoVelocityFormsRoundDifferently) {
-  const RunResult folded = run_orbit(simulator);
-  const RunResult stepwise = run_orbit(energy_program);
+  const RunResult folded = run_orbit(programs::simulator);
+  const RunResult stepwise = run_orbit(programs::energy_program);
   // Otherwise the bit-for-bit checks above could not tell the forms apart.
   const bool differ = bits(folded.maxr) != bits(stepwise.maxr) || bits(folded.minr) != bits(stepwise.minr) ||
                       bits(folded.maxv) != bits(stepwise.maxv) || bits(folded.minv) != bits(stepwise.minv) ||
@@ -115,22 +132,11 @@ TEST(OrbitRun, TheTwoVelocityFormsRoundDifferently) {
   EXPECT_TRUE(differ);
 }
 
-TEST(OrbitRun, BaselineHalvesTheStepAndTracksNoEnergy) {
-  const RunResult r = run_orbit(baseline);
-  EXPECT_EQ(r.iterations, 6311520);  // 6311521 steps
-  EXPECT_EQ(format_e(r.maxr, 5), "1.52100e11");
-  EXPECT_EQ(format_e(r.minr, 5), "1.47095e11");
-  EXPECT_EQ(format_e(r.maxv, 3), "3.029e4");
-  EXPECT_EQ(format_e(r.minv, 3), "2.929e4");
-  EXPECT_EQ(r.maxe, 0);
-  EXPECT_EQ(r.mine, 1e300);
-}
-
 // The semi-implicit step keeps the energy within 1e-7 of its value over the
 // year. Moving the position with the old velocity instead (explicit Euler)
 // lets it drift by orders of magnitude more.
 TEST(OrbitRun, SemiImplicitStepConservesEnergy) {
-  const double error = relative_energy_error(run_orbit(simulator));
+  const double error = relative_energy_error(run_orbit(programs::simulator));
   EXPECT_LT(error, 1e-5);
 
   double px = eah, py = 0, vx = 0, vy = aphelion_speed;
@@ -153,7 +159,7 @@ TEST(OrbitRun, SemiImplicitStepConservesEnergy) {
 }
 
 TEST(OrbitRun, StepLongerThanTheYearMakesExactlyOne) {
-  const RunResult r = run_orbit({4e7, VelocityUpdate::folded, true, -1e300});
+  const RunResult r = run_orbit({.dt = 4e7, .form = VelocityUpdate::folded, .track_energy = true, .max_start = -1e300});
   EXPECT_EQ(r.iterations, 0);
   // One sample each: every tracker pair saw the same value.
   EXPECT_EQ(r.maxr, r.minr);
@@ -163,9 +169,10 @@ TEST(OrbitRun, StepLongerThanTheYearMakesExactlyOne) {
 }
 
 TEST(OrbitRun, NaNSamplesLeaveTheTrackersAlone) {
-  // A step so large that k overflows: the first velocity is (-inf, NaN, 0)
+  // A step so large that k overflows: the first velocity is (-inf, NaN, NaN)
   // and every radius, speed and energy after it is NaN.
-  const RunResult r = run_orbit({1e300, VelocityUpdate::folded, true, -1e300});
+  const RunResult r =
+      run_orbit({.dt = 1e300, .form = VelocityUpdate::folded, .track_energy = true, .max_start = -1e300});
   EXPECT_EQ(r.iterations, 0);
   EXPECT_EQ(r.maxr, -1e300);
   EXPECT_EQ(r.minr, 1e300);
@@ -175,16 +182,18 @@ TEST(OrbitRun, NaNSamplesLeaveTheTrackersAlone) {
   EXPECT_EQ(r.mine, 1e300);
 }
 
-TEST(OrbitRun, NaNTrackerTakesTheFirstSample) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const RunResult r = run_orbit({1e6, VelocityUpdate::stepwise, true, nan});
-  EXPECT_EQ(r.iterations, 31);
-  EXPECT_FALSE(std::isnan(r.maxr));
-  EXPECT_FALSE(std::isnan(r.maxv));
-  EXPECT_FALSE(std::isnan(r.maxe));
-  EXPECT_GE(r.maxr, r.minr);
-  EXPECT_GE(r.maxv, r.minv);
-  EXPECT_GE(r.maxe, r.mine);
+TEST(OrbitRun, NaNStartTakesTheFirstSampleAndThenTracks) {
+  // A NaN tracker takes the next sample, and from then on tracks as if it had
+  // started at -1e300: the whole year comes out bit for bit the same.
+  RunSettings nan_start = programs::simulator;
+  nan_start.max_start = nan;
+  const RunResult from_nan = run_orbit(nan_start);
+  const RunResult from_low = run_orbit(programs::simulator);
+  EXPECT_EQ(bits(from_nan.maxr), bits(from_low.maxr));
+  EXPECT_EQ(bits(from_nan.maxv), bits(from_low.maxv));
+  EXPECT_EQ(bits(from_nan.maxe), bits(from_low.maxe));
+  EXPECT_EQ(bits(from_nan.minr), bits(from_low.minr));
+  EXPECT_EQ(bits(from_nan.mine), bits(from_low.mine));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "output.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,20 +103,24 @@ TEST_F(OutputTest, InterruptedWritesAreRepeated) {
   EXPECT_EQ(FakeWrite::handed.size(), 5u);
 }
 
-TEST_F(OutputTest, AClosedDescriptorDropsTheTextAndGoesOn) {
+// A descriptor number that is not open in this process.
+int closed_descriptor() {
+  const int fd = ::open("/dev/null", O_WRONLY);
+  ::close(fd);
+  return fd;
+}
+
+TEST_F(OutputTest, ADescriptorThatIsNotOpenDropsTheTextAndGoesOn) {
   FakeWrite::plans = {{0, EBADF}};
-  Output out{"test", 1, FakeWrite::write};
+  Output out{"test", closed_descriptor(), FakeWrite::write};
   out.line("dropped");
   out.line("kept");
   EXPECT_EQ(FakeWrite::taken, "kept\n");
   EXPECT_EQ(FakeWrite::handed, (std::vector<std::string>{"dropped\n", "kept\n"}));
 }
 
-TEST_F(OutputTest, ARealClosedDescriptorIsNoFailure) {
-  const int fd = ::open("/dev/null", O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ::close(fd);
-  Output out{"test", fd};
+TEST_F(OutputTest, ARealDescriptorThatIsNotOpenIsNoFailure) {
+  Output out{"test", closed_descriptor()};
   out.line("into a descriptor that is not open");
   out.line("and on");
   SUCCEED();
@@ -139,6 +144,36 @@ TEST_F(OutputTest, ARealClosedDescriptorIsNoFailure) {
   std::_Exit(0);
 }
 
+// EBADF from a descriptor that is open, as the system says when asked.
+[[noreturn]] void bad_descriptor_that_is_open() {
+  FakeWrite::plans = {{0, EBADF}};
+  Output out{"helioloop", ::open("/dev/null", O_WRONLY), FakeWrite::write};
+  out.line("lost");
+  std::fprintf(stderr, "went on after the failure\n");
+  std::_Exit(0);
+}
+
+// The same with a real write(2) into a file opened for reading only.
+[[noreturn]] void write_into_a_read_only_descriptor() {
+  Output out{"helioloop", ::open("/dev/null", O_RDONLY)};
+  out.line("lost");
+  std::fprintf(stderr, "went on after the failure\n");
+  std::_Exit(0);
+}
+
+TEST(OutputDeathTest, AFailedWriteEndsTheProgramWithStatus101) {
+  EXPECT_EXIT(fail_on_the_second_line(), ::testing::ExitedWithCode(101),
+              "^helioloop: failed printing to stdout: Input/output error \\(os error 5\\)\n$");
+  EXPECT_EXIT(write_that_takes_nothing(), ::testing::ExitedWithCode(101),
+              "^helioloop: failed printing to stdout: failed to write whole buffer\n$");
+}
+
+TEST(OutputDeathTest, AnOpenDescriptorThatCannotBeWrittenIsAFailure) {
+  const char* diagnostic = "^helioloop: failed printing to stdout: Bad file descriptor \\(os error 9\\)\n$";
+  EXPECT_EXIT(bad_descriptor_that_is_open(), ::testing::ExitedWithCode(101), diagnostic);
+  EXPECT_EXIT(write_into_a_read_only_descriptor(), ::testing::ExitedWithCode(101), diagnostic);
+}
+
 bool is_null_device(int fd) {
   struct stat null_device {};
   struct stat st {};
@@ -146,15 +181,20 @@ bool is_null_device(int fd) {
          st.st_rdev == null_device.st_rdev && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
 }
 
+bool is_ignored(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
 [[noreturn]] void start_up_with_all_three_closed() {
   ::close(0);
   ::close(1);
   ::close(2);
   std::signal(SIGPIPE, SIG_DFL);
-  start_up();
-  struct sigaction pipe_action {};
-  ::sigaction(SIGPIPE, nullptr, &pipe_action);
-  const bool ok = is_null_device(0) && is_null_device(1) && is_null_device(2) && pipe_action.sa_handler == SIG_IGN;
+  std::signal(SIGXFSZ, SIG_DFL);
+  start_up("helioloop");
+  const bool ok =
+      is_null_device(0) && is_null_device(1) && is_null_device(2) && is_ignored(SIGPIPE) && is_ignored(SIGXFSZ);
   std::_Exit(ok ? 0 : 1);
 }
 
@@ -163,19 +203,21 @@ bool is_null_device(int fd) {
   if (::pipe(fds) != 0 || ::dup2(fds[1], 1) != 1) {
     std::_Exit(2);
   }
-  start_up();
+  start_up("helioloop");
   struct stat st {};
   std::_Exit(::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode) ? 0 : 1);
 }
 
-TEST(OutputDeathTest, AnyOtherFailureEndsTheProgramWithStatus101) {
-  EXPECT_EXIT(fail_on_the_second_line(), ::testing::ExitedWithCode(101),
-              "^helioloop: failed printing to stdout: Input/output error \\(os error 5\\)\n$");
-}
-
-TEST(OutputDeathTest, AWriteThatTakesNothingIsAFailure) {
-  EXPECT_EXIT(write_that_takes_nothing(), ::testing::ExitedWithCode(101),
-              "^helioloop: failed printing to stdout: failed to write whole buffer\n$");
+// No descriptor may be opened at all, so the null device cannot stand in
+// for the closed stdin; stderr stays open to say so.
+[[noreturn]] void start_up_without_descriptors_left() {
+  ::close(0);
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) {
+    std::_Exit(2);
+  }
+  start_up("helioloop");
+  std::_Exit(0);
 }
 
 TEST(StartUpDeathTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
@@ -184,6 +226,12 @@ TEST(StartUpDeathTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
 
 TEST(StartUpDeathTest, OpenDescriptorsAreLeftAlone) {
   EXPECT_EXIT(start_up_with_stdout_a_pipe(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartUpDeathTest, NoNullDeviceAbortsAndSaysWhy) {
+  EXPECT_EXIT(start_up_without_descriptors_left(), ::testing::KilledBySignal(SIGABRT),
+              "^helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files "
+              "\\(os error 24\\)\n$");
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "test_support.hpp"
+
 namespace helioloop {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+using test::inf;
+using test::nan;
 constexpr double dbl_max = std::numeric_limits<double>::max();
 constexpr double min_subnormal = std::numeric_limits<double>::denorm_min();
 constexpr double max_subnormal = 2.2250738585072009e-308;

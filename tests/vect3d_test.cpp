@@ -2,24 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <limits>
+
+#include "test_support.hpp"
 
 namespace helioloop {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
-// Keeps the compiler from folding a library call on a constant with its own rounding.
-double opaque(double value) {
-  volatile double kept = value;
-  return kept;
-}
-
-std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+using test::bits;
+using test::inf;
+using test::nan;
+using test::opaque;
 
 TEST(Vect3dEdges, ZeroVector) {
   const Vect3d zero{0, 0, 0};

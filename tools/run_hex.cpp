@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "orbit.hpp"
-#include "program_settings.hpp"
+#include "programs.hpp"
 
 int main() {
   namespace programs = helioloop::programs;

@@ -1,0 +1,116 @@
+#pragma once
+
+// The integration loop itself, for callers that watch every step. run_orbit
+// is this loop with an observer that does nothing, compiled away.
+
+#include <cmath>
+#include <cstdint>
+
+#include "orbit.hpp"
+#include "vect3d.hpp"
+
+namespace helioloop {
+
+// The state after one step: the clock, the new radius, the new speed and
+// the energy of the two.
+struct StepState {
+  double time;  // s since the start
+  double r;     // m
+  double v;     // m/s
+  double e;     // J, computed for the observer also where the run tracks no energy
+};
+
+struct NoObserver {
+  constexpr void operator()(const StepState& /*state*/) const noexcept {}
+};
+
+namespace detail {
+
+inline constexpr double min_start = 1e300;
+
+// NaN-ignoring extremes with the tracker first: a NaN sample never replaces a
+// number, a tie keeps the tracker, and a NaN tracker (only ever a NaN start
+// value) takes the next sample. Written out because std::fmax/std::fmin are
+// library calls unless finite math is assumed, and six of them per step would
+// cost a third of the run.
+inline double track_max(double tracker, double sample) {
+  if (std::isnan(tracker)) {
+    return sample;
+  }
+  return sample > tracker ? sample : tracker;
+}
+inline double track_min(double tracker, double sample) {
+  if (std::isnan(tracker)) {
+    return sample;
+  }
+  return sample < tracker ? sample : tracker;
+}
+
+// One instantiation per velocity form and energy flag, so the step carries
+// no branch on the settings.
+template <VelocityUpdate form, bool track_energy, typename Observer>
+RunResult integrate(const double dt, const double max_start, Observer& observe) {
+  const double k = ((-G) * sunmass) * dt;
+  Vect3d pos{eah, 0, 0};
+  Vect3d vel{0, aphelion_speed, 0};
+  double elapsed_time = 0;
+  // Locals rather than the result's fields, so they can live in registers.
+  double maxr = max_start, maxv = max_start, maxe = max_start;
+  double minr = min_start, minv = min_start, mine = min_start;
+  std::int32_t iterations = 0;
+
+  // The step: velocity from gravity at the old position, speed tracked,
+  // position moved with the new velocity (semi-implicit Euler), radius tracked,
+  // energy from the new radius and the new speed, then the clock and the end
+  // test. The test follows the step, so there is always at least one.
+  for (;;) {
+    const double s = pos.acceleration();
+    if constexpr (form == VelocityUpdate::folded) {
+      vel += (pos * s) * k;
+    } else {
+      const Vect3d acc = ((pos * s) * (-G)) * sunmass;
+      vel += acc * dt;
+    }
+
+    const double mv = vel.mag();
+    maxv = track_max(maxv, mv);
+    minv = track_min(minv, mv);
+
+    pos += vel * dt;
+
+    const double mr = pos.mag();
+    maxr = track_max(maxr, mr);
+    minr = track_min(minr, mr);
+
+    double e = 0;
+    if constexpr (track_energy) {
+      e = energy(mr, mv);
+      maxe = track_max(maxe, e);
+      mine = track_min(mine, e);
+    }
+
+    elapsed_time += dt;
+    observe(StepState{elapsed_time, mr, mv, track_energy ? e : energy(mr, mv)});
+    if (elapsed_time > duration) {
+      return {maxr, minr, maxv, minv, maxe, mine, iterations};
+    }
+    ++iterations;
+  }
+}
+
+}  // namespace detail
+
+// run_orbit, with observe(state) called after each step, the last included.
+template <typename Observer>
+RunResult run_orbit_observed(const RunSettings settings, Observer& observe) {
+  const double dt = settings.dt;
+  const double max_start = settings.max_start;
+  if (settings.form == VelocityUpdate::folded) {
+    return settings.track_energy ? detail::integrate<VelocityUpdate::folded, true>(dt, max_start, observe)
+                                 : detail::integrate<VelocityUpdate::folded, false>(dt, max_start, observe);
+  }
+  return settings.track_energy ? detail::integrate<VelocityUpdate::stepwise, true>(dt, max_start, observe)
+                               : detail::integrate<VelocityUpdate::stepwise, false>(dt, max_start, observe);
+}
+
+}  // namespace helioloop
