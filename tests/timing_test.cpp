@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 
 #include "report.hpp"
 
@@ -37,6 +38,35 @@ TEST(Timing, MillisecondsHaveMicrosecondResolution) {
     EXPECT_EQ(format_f(milliseconds(c.elapsed), 3), c.text) << c.elapsed.seconds << " s " << c.elapsed.nanoseconds;
   }
 }
+
+#ifdef __SIZEOF_INT128__
+// Where the compiler has a 128-bit integer, its conversion to double is the
+// reference for the two-word count.
+TEST(Timing, MillisecondsAgreeWithA128BitCount) {
+  __extension__ using U128 = unsigned __int128;
+  const auto check = [](std::uint64_t seconds, std::uint32_t nanoseconds) {
+    const U128 micros = U128{seconds} * 1'000'000 + nanoseconds / 1000;
+    EXPECT_EQ(milliseconds({seconds, nanoseconds}), static_cast<double>(micros) / 1000)
+        << seconds << " s " << nanoseconds << " ns";
+  };
+  // Counts just beside, on and past a tie between two doubles, at every
+  // power of two the count can reach (below 2^84): the bits beyond the top
+  // 64 decide the rounding there.
+  for (int power = 53; power < 84; ++power) {
+    const U128 half_ulp = U128{1} << (power - 53);
+    for (const U128 count : {(U128{1} << power) + half_ulp, (U128{1} << power) + 3 * half_ulp}) {
+      for (const U128 next : {count - 1, count, count + 1}) {
+        check(static_cast<std::uint64_t>(next / 1'000'000), static_cast<std::uint32_t>(next % 1'000'000) * 1000);
+      }
+    }
+  }
+  // Every magnitude of seconds, with any nanoseconds.
+  std::mt19937_64 rng{20261221};
+  for (int i = 0; i < 100'000; ++i) {
+    check(rng() >> (rng() % 64), static_cast<std::uint32_t>(rng() % 1'000'000'000));
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace helioloop
