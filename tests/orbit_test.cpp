@@ -4,10 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "programs.hpp"
 #include "raw_orbit.hpp"
-#include "report.hpp"
+#include "report_figures.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
@@ -61,25 +62,33 @@ struct ProgramRun {
   const char* name;
   RunSettings settings;
   raw::Extremes (*bare_loop)();  // the same year on bare doubles
+  test::Report report;
   std::int32_t iterations;
-  int r_digits, v_digits;  // E(p) of radius and speed in the report
-  const char* maxr;
-  const char* minr;
-  const char* maxv;
-  const char* minv;
-  const char* energy;  // E(6) of maxe and of mine; nullptr where energy is not tracked
-  const char* error;   // F(7) of the relative energy error
+  std::vector<std::string> figures;
 };
 
 void PrintTo(const ProgramRun& run, std::ostream* os) { *os << run.name; }
 
 const ProgramRun program_runs[] = {
-    {"simulator", programs::simulator, [] { return raw::orbit<true, true>(10, -1e300); }, 3155760, 6, 6, "1.521000e11",
-     "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "0.0000067"},
-    {"energy", programs::energy_program, [] { return raw::orbit<false, true>(10, -1e300); }, 3155760, 6, 6,
-     "1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "0.0000067"},
-    {"baseline", programs::baseline, [] { return raw::orbit<false, false>(5, 0); }, 6311520, 5, 3, "1.52100e11",
-     "1.47095e11", "3.029e4", "2.929e4", nullptr, nullptr},
+    {"simulator",
+     programs::simulator,
+     [] { return raw::orbit<true, true>(10, -1e300); },
+     test::Report::simulator,
+     3155760,
+     {"3155760", "1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "-2.649179e33",
+      "0.0000067"}},
+    {"energy",
+     programs::energy_program,
+     [] { return raw::orbit<false, true>(10, -1e300); },
+     test::Report::energy,
+     3155760,
+     {"1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "-2.649179e33", "0.0000067"}},
+    {"baseline",
+     programs::baseline,
+     [] { return raw::orbit<false, false>(5, 0); },
+     test::Report::baseline,
+     6311520,
+     {"1.52100e11", "1.47095e11", "3.029e4", "2.929e4"}},
 };
 
 class ProgramYear : public ::testing::TestWithParam<ProgramRun> {};
@@ -104,15 +113,8 @@ TEST_P(ProgramYear, GivesTheReportedFigures) {
   const ProgramRun& p = GetParam();
   const RunResult r = run_orbit(p.settings);
   EXPECT_EQ(r.iterations, p.iterations);
-  EXPECT_EQ(format_e(r.maxr, p.r_digits), p.maxr);
-  EXPECT_EQ(format_e(r.minr, p.r_digits), p.minr);
-  EXPECT_EQ(format_e(r.maxv, p.v_digits), p.maxv);
-  EXPECT_EQ(format_e(r.minv, p.v_digits), p.minv);
-  if (p.energy != nullptr) {
-    EXPECT_EQ(format_e(r.maxe, 6), p.energy);
-    EXPECT_EQ(format_e(r.mine, 6), p.energy);
-    EXPECT_EQ(format_f(relative_energy_error(r), 7), p.error);
-  } else {
+  EXPECT_EQ(test::printed_texts(p.report, r), p.figures);
+  if (!p.settings.track_energy) {
     // Untracked: the trackers keep their start values.
     EXPECT_EQ(r.maxe, p.settings.max_start);
     EXPECT_EQ(r.mine, 1e300);

@@ -1,0 +1,94 @@
+// The one operation of a run that the platform decides is pow: sqrt and
+// + - * / are correctly rounded IEEE 754 everywhere, pow is only accurate to
+// about an ulp and differs between libraries. Here the core library calls a
+// pow moved off the platform's by one ulp at random on every call, or by a
+// fixed bias, and every figure the three reports print must stay the same.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "orbit.hpp"
+#include "pow_shim.hpp"
+#include "programs.hpp"
+#include "report_figures.hpp"
+#include "test_support.hpp"
+
+namespace helioloop {
+namespace {
+
+using test::bits;
+using test::Report;
+
+struct Program {
+  const char* name;
+  RunSettings settings;
+  Report report;
+};
+
+void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
+
+const Program programs_under_test[] = {
+    {"simulator", programs::simulator, Report::simulator},
+    {"energy", programs::energy_program, Report::energy},
+    {"baseline", programs::baseline, Report::baseline},
+};
+
+bool same_bits(const RunResult& a, const RunResult& b) {
+  return bits(a.maxr) == bits(b.maxr) && bits(a.minr) == bits(b.minr) && bits(a.maxv) == bits(b.maxv) &&
+         bits(a.minv) == bits(b.minv) && bits(a.maxe) == bits(b.maxe) && bits(a.mine) == bits(b.mine);
+}
+
+class PerturbedPow : public ::testing::TestWithParam<Program> {
+ protected:
+  void TearDown() override { test::pow_exact(); }
+
+  RunResult exact_run() {
+    test::pow_exact();
+    const RunResult r = run_orbit(GetParam().settings);
+    // One call per step: the core library does call this pow.
+    EXPECT_EQ(test::pow_calls(), static_cast<std::uint64_t>(r.iterations) + 1);
+    return r;
+  }
+
+  std::vector<std::string> figures(const RunResult& r) { return test::printed_texts(GetParam().report, r); }
+};
+
+TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
+  const RunResult exact = exact_run();
+  struct Mode {
+    const char* name;
+    void (*choose)();
+  };
+  const Mode modes[] = {
+      {"random ulp, seed 1", [] { test::pow_random_ulps(1); }},
+      {"random ulp, seed 2", [] { test::pow_random_ulps(20261221); }},
+      {"+1000 ulps", [] { test::pow_biased_ulps(1000); }},
+      {"-1000 ulps", [] { test::pow_biased_ulps(-1000); }},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    mode.choose();
+    const RunResult moved = run_orbit(GetParam().settings);
+    // The run did change in its last bits, and the report did not.
+    EXPECT_FALSE(same_bits(moved, exact));
+    EXPECT_EQ(moved.iterations, exact.iterations);
+    EXPECT_EQ(figures(moved), figures(exact));
+  }
+}
+
+// The comparison above can fail: a pow 2·10^10 ulps off (4e-6 relative)
+// moves a printed digit in every report. (The smallest constant bias that
+// moves one is near -4.3·10^8 ulps, in the simulator's largest speed.)
+TEST_P(PerturbedPow, AFarWorsePowMovesAPrintedDigit) {
+  const RunResult exact = exact_run();
+  test::pow_biased_ulps(20'000'000'000);
+  EXPECT_NE(figures(run_orbit(GetParam().settings)), figures(exact));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(programs_under_test),
+                         [](const auto& info) { return std::string{info.param.name}; });
+
+}  // namespace
+}  // namespace helioloop

@@ -1,0 +1,70 @@
+// How far each figure a report prints lies from the nearest rounding
+// boundary of its printed digits, relative to the figure: the change in a
+// run that would move a digit. A pow that differs by an ulp changes the
+// figures by about 1e-16; the smallest margin here is the one that counts.
+//
+//   maxv 30287.898644109417, printed 3.028790e4, lies between 3.0287895e4
+//   and 3.0287905e4, 0.003644 above the nearer one: a margin of 1.2e-7.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "orbit.hpp"
+#include "programs.hpp"
+#include "report_figures.hpp"
+
+namespace {
+
+using helioloop::test::Figure;
+using helioloop::test::Report;
+
+// Half a unit of the last printed digit.
+long double half_unit(const Figure& figure, const std::string& text) {
+  int exponent = 0;
+  if (figure.form == 'E') {
+    exponent = std::atoi(text.c_str() + text.find('e') + 1);
+  }
+  return 0.5L * std::pow(10.0L, exponent - figure.precision);
+}
+
+}  // namespace
+
+int main() {
+  namespace programs = helioloop::programs;
+  struct Program {
+    const char* name;
+    helioloop::RunSettings settings;
+    Report report;
+  };
+  const Program runs[] = {
+      {"helioloop", programs::simulator, Report::simulator},
+      {"helioloop-energy", programs::energy_program, Report::energy},
+      {"helioloop-baseline", programs::baseline, Report::baseline},
+  };
+  std::printf("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin");
+  double smallest = INFINITY;
+  std::string smallest_at;
+  for (const Program& run : runs) {
+    for (const Figure& figure : helioloop::test::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
+      if (figure.form == 'I') {
+        continue;  // a count: no rounding, and no pow in it
+      }
+      const std::string text = figure.text();
+      const long double printed = std::strtold(text.c_str(), nullptr);
+      const long double half = half_unit(figure, text);
+      const long double value = figure.value;
+      const long double below = value - (printed - half);
+      const long double above = (printed + half) - value;
+      const auto margin = static_cast<double>(std::fmin(below, above) / std::fabs(value));
+      std::printf("%-18s %-6s %-24.17g %-13s %.3g\n", run.name, figure.name, figure.value, text.c_str(), margin);
+      if (margin < smallest) {
+        smallest = margin;
+        smallest_at = std::string{run.name} + " " + figure.name + " " + text;
+      }
+    }
+  }
+  std::printf("smallest margin: %.3g, %s\n", smallest, smallest_at.c_str());
+  return 0;
+}
