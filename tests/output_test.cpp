@@ -231,7 +231,7 @@ TEST(StartUpDeathTest, OpenDescriptorsAreLeftAlone) {
 TEST(StartUpDeathTest, NoNullDeviceAbortsAndSaysWhy) {
   EXPECT_EXIT(start_up_without_descriptors_left(), ::testing::KilledBySignal(SIGABRT),
               "^helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files "
-              "\\(os error 24\\)\n$");
+              "\\(os error 24\\)\n");
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+# Packages of the three programs, their manual page and the package's own
+# documents: `cpack` in a release build makes a .deb and a .tar.gz.
+
+# Compressed as Debian wants them; -n leaves out the name and time, so the
+# same page gives the same bytes.
+find_program(HELIOLOOP_GZIP gzip)
+function(helioloop_gzip source output)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  execute_process(COMMAND ${HELIOLOOP_GZIP} -9nc ${source} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+set(man_dir ${CMAKE_BINARY_DIR}/man)
+file(MAKE_DIRECTORY ${man_dir})
+if(HELIOLOOP_GZIP)
+  set(page_suffix .1.gz)
+  helioloop_gzip(${PROJECT_SOURCE_DIR}/man/helioloop.1 ${man_dir}/helioloop.1.gz)
+  helioloop_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  set(page_suffix .1)
+  configure_file(${PROJECT_SOURCE_DIR}/man/helioloop.1 ${man_dir}/helioloop.1 COPYONLY)
+endif()
+# One page covers the three programs; the siblings' names link to it.
+install(FILES ${man_dir}/helioloop${page_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(sibling helioloop-energy helioloop-baseline)
+  file(CREATE_LINK helioloop${page_suffix} ${man_dir}/${sibling}${page_suffix} SYMBOLIC)
+  install(FILES ${man_dir}/${sibling}${page_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_NAME helioloop)
+set(CPACK_PACKAGE_VENDOR "The helioloop developers")
+set(CPACK_PACKAGE_CONTACT "The helioloop developers <helioloop@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "deterministic simulation of one year of the Earth's orbit")
+set(CPACK_PACKAGE_DESCRIPTION
+    "helioloop integrates the Earth's orbit around the Sun over one Julian year\n"
+    "with a fixed-step semi-implicit Euler method and reports the orbit's\n"
+    "extremes, the relative energy error of the integrator and the run's time.\n"
+    "Every printed figure is exactly rounded and the same on every platform.\n"
+    "helioloop-energy and helioloop-baseline make the same kind of run with\n"
+    "other settings.")
+list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(HELIOLOOP_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(HELIOLOOP_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
