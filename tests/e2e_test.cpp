@@ -192,6 +192,9 @@ Outcome run(const Program& program, const Launch& launch) {
     std::signal(SIGXFSZ, SIG_DFL);
     const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &file_size);
+    // A child that hangs is ended by SIGXCPU, not waited for.
+    const rlimit cpu{120, 120};
+    ::setrlimit(RLIMIT_CPU, &cpu);
     if (launch.close_stdin) {
       ::close(0);
     }
@@ -410,6 +413,9 @@ TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
 // With stdin and stdout closed and a single descriptor allowed, the null
 // device can stand in for stdin but not for stdout.
 TEST_P(EndToEnd, WithoutANullDeviceAbortsAndSaysWhy) {
+#ifdef HELIOLOOP_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own before the program starts";
+#endif
   const Outcome o = run(GetParam(), {.out = Stdout::closed, .close_stdin = true, .descriptor_limit = 1});
   EXPECT_EQ(o.signal, SIGABRT);
   EXPECT_EQ(o.err, std::string{GetParam().name} +
