@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -12,6 +11,7 @@
 #include "programs.hpp"
 #include "raw_orbit.hpp"
 #include "report.hpp"
+#include "test_support.hpp"
 
 namespace helioloop {
 namespace {
@@ -22,7 +22,7 @@ using programs::simulator;
 
 constexpr double year_steps(double dt) { return duration / dt + 1; }
 
-std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+using test::bits;
 
 bool same_bits(const RunResult& a, const raw::Extremes& b) {
   return bits(a.maxr) == bits(b.maxr) && bits(a.minr) == bits(b.minr) && bits(a.maxv) == bits(b.maxv) &&
