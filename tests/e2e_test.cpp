@@ -113,6 +113,7 @@ struct Launch {
   int leave_after_lines = -1;     // the reader closes its end after this many lines
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t descriptor_limit = RLIM_INFINITY;
+  bool core_dumps = true;  // as the test's own limit allows; off where an abort is expected
 };
 
 struct Outcome {
@@ -195,6 +196,10 @@ Outcome run(const Program& program, const Launch& launch) {
     // A child that hangs is ended by SIGXCPU, not waited for.
     const rlimit cpu{120, 120};
     ::setrlimit(RLIMIT_CPU, &cpu);
+    if (!launch.core_dumps) {
+      const rlimit none{0, 0};
+      ::setrlimit(RLIMIT_CORE, &none);
+    }
     if (launch.close_stdin) {
       ::close(0);
     }
@@ -416,7 +421,8 @@ TEST_P(EndToEnd, WithoutANullDeviceAbortsAndSaysWhy) {
 #ifdef HELIOLOOP_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own before the program starts";
 #endif
-  const Outcome o = run(GetParam(), {.out = Stdout::closed, .close_stdin = true, .descriptor_limit = 1});
+  const Outcome o =
+      run(GetParam(), {.out = Stdout::closed, .close_stdin = true, .descriptor_limit = 1, .core_dumps = false});
   EXPECT_EQ(o.signal, SIGABRT);
   EXPECT_EQ(o.err, std::string{GetParam().name} +
                        ": cannot open /dev/null in place of closed descriptor 1: Too many open files (os error 24)\n");
