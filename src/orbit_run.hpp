@@ -29,22 +29,18 @@ namespace detail {
 inline constexpr double min_start = 1e300;
 
 // NaN-ignoring extremes with the tracker first: a NaN sample never replaces a
-// number, a tie keeps the tracker, and a NaN tracker (only ever a NaN start
-// value) takes the next sample. Written out because std::fmax/std::fmin are
-// library calls unless finite math is assumed, and six of them per step would
-// cost a third of the run.
+// number, a tie keeps the tracker, and a NaN tracker takes the next sample.
+// Written out because std::fmax/std::fmin are library calls unless finite
+// math is assumed, and six of them per step would cost a third of the run.
+// Only a largest-value tracker can be NaN, from a NaN start value: the
+// smallest-value trackers start at min_start and never take a NaN.
 inline double track_max(double tracker, double sample) {
   if (std::isnan(tracker)) {
     return sample;
   }
   return sample > tracker ? sample : tracker;
 }
-inline double track_min(double tracker, double sample) {
-  if (std::isnan(tracker)) {
-    return sample;
-  }
-  return sample < tracker ? sample : tracker;
-}
+inline double track_min(double tracker, double sample) { return sample < tracker ? sample : tracker; }
 
 // One instantiation per velocity form and energy flag, so the step carries
 // no branch on the settings.
@@ -82,15 +78,16 @@ RunResult integrate(const double dt, const double max_start, Observer& observe) 
     maxr = track_max(maxr, mr);
     minr = track_min(minr, mr);
 
-    double e = 0;
+    // Where energy is not tracked, only an observer reads it; with none it
+    // is never computed.
+    const double e = energy(mr, mv);
     if constexpr (track_energy) {
-      e = energy(mr, mv);
       maxe = track_max(maxe, e);
       mine = track_min(mine, e);
     }
 
     elapsed_time += dt;
-    observe(StepState{elapsed_time, mr, mv, track_energy ? e : energy(mr, mv)});
+    observe(StepState{elapsed_time, mr, mv, e});
     if (elapsed_time > duration) {
       return {maxr, minr, maxv, minv, maxe, mine, iterations};
     }
