@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "orbit.hpp"
 #include "pow_shim.hpp"
-#include "programs.hpp"
 #include "report_figures.hpp"
 #include "test_support.hpp"
 
@@ -19,28 +19,14 @@ namespace helioloop {
 namespace {
 
 using test::bits;
-using test::Report;
-
-struct Program {
-  const char* name;
-  RunSettings settings;
-  Report report;
-};
-
-void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
-
-const Program programs_under_test[] = {
-    {"simulator", programs::simulator, Report::simulator},
-    {"energy", programs::energy_program, Report::energy},
-    {"baseline", programs::baseline, Report::baseline},
-};
+using test::ReportedProgram;
 
 bool same_bits(const RunResult& a, const RunResult& b) {
   return bits(a.maxr) == bits(b.maxr) && bits(a.minr) == bits(b.minr) && bits(a.maxv) == bits(b.maxv) &&
          bits(a.minv) == bits(b.minv) && bits(a.maxe) == bits(b.maxe) && bits(a.mine) == bits(b.mine);
 }
 
-class PerturbedPow : public ::testing::TestWithParam<Program> {
+class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
  protected:
   void TearDown() override { test::pow_exact(); }
 
@@ -87,8 +73,16 @@ TEST_P(PerturbedPow, AFarWorsePowMovesAPrintedDigit) {
   EXPECT_NE(figures(run_orbit(GetParam().settings)), figures(exact));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(programs_under_test),
-                         [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(test::reported_programs), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
 
 }  // namespace
+
+namespace test {
+void PrintTo(const ReportedProgram& program, std::ostream* os) { *os << program.name; }
+}  // namespace test
+
 }  // namespace helioloop

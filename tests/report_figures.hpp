@@ -7,11 +7,25 @@
 #include <vector>
 
 #include "orbit.hpp"
+#include "programs.hpp"
 #include "report.hpp"
 
 namespace helioloop::test {
 
 enum class Report { simulator, energy, baseline };
+
+// The three programs, with the run each makes and the report it prints.
+struct ReportedProgram {
+  const char* name;
+  RunSettings settings;
+  Report report;
+};
+
+inline constexpr ReportedProgram reported_programs[] = {
+    {"helioloop", programs::simulator, Report::simulator},
+    {"helioloop-energy", programs::energy_program, Report::energy},
+    {"helioloop-baseline", programs::baseline, Report::baseline},
+};
 
 struct Figure {
   const char* name;

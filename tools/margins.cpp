@@ -12,13 +12,11 @@
 #include <string>
 
 #include "orbit.hpp"
-#include "programs.hpp"
 #include "report_figures.hpp"
 
 namespace {
 
 using helioloop::test::Figure;
-using helioloop::test::Report;
 
 // Half a unit of the last printed digit.
 long double half_unit(const Figure& figure, const std::string& text) {
@@ -32,21 +30,10 @@ long double half_unit(const Figure& figure, const std::string& text) {
 }  // namespace
 
 int main() {
-  namespace programs = helioloop::programs;
-  struct Program {
-    const char* name;
-    helioloop::RunSettings settings;
-    Report report;
-  };
-  const Program runs[] = {
-      {"helioloop", programs::simulator, Report::simulator},
-      {"helioloop-energy", programs::energy_program, Report::energy},
-      {"helioloop-baseline", programs::baseline, Report::baseline},
-  };
   std::printf("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin");
   double smallest = INFINITY;
   std::string smallest_at;
-  for (const Program& run : runs) {
+  for (const helioloop::test::ReportedProgram& run : helioloop::test::reported_programs) {
     for (const Figure& figure : helioloop::test::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
       if (figure.form == 'I') {
         continue;  // a count: no rounding, and no pow in it
