@@ -5,6 +5,7 @@
 #include "output.hpp"
 #include "programs.hpp"
 #include "report.hpp"
+#include "start_up.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "programs.hpp"
 #include "report.hpp"
 #include "sections.hpp"
+#include "start_up.hpp"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "programs.hpp"
 #include "report.hpp"
 #include "sections.hpp"
+#include "start_up.hpp"
 #include "timing.hpp"
 
 namespace {
@@ -34,6 +35,7 @@ int main() {
   out.line("Simulation results:");
   out.line("  Iterations: ", format_i(result.iterations));
   write_run_extremes(out, result);
+  // The empty line and the timing line go out together, in one write.
   out.line("\nElapsed algorithm time: ", format_f(milliseconds(took), 3), " ms");
   return 0;
 }

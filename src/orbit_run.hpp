@@ -4,6 +4,7 @@
 // is this loop with an observer that does nothing, compiled away.
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 
 #include "orbit.hpp"
@@ -45,7 +46,7 @@ inline double track_min(double tracker, double sample) { return sample < tracker
 // One instantiation per velocity form and energy flag, so the step carries
 // no branch on the settings.
 template <VelocityUpdate form, bool track_energy, typename Observer>
-RunResult integrate(const double dt, const double max_start, Observer& observe) {
+RunResult integrate(const double dt, const double max_start, Observer&& observe) {
   const double k = ((-G) * sunmass) * dt;
   Vect3d pos{eah, 0, 0};
   Vect3d vel{0, aphelion_speed, 0};
@@ -98,8 +99,8 @@ RunResult integrate(const double dt, const double max_start, Observer& observe) 
 }  // namespace detail
 
 // run_orbit, with observe(state) called after each step, the last included.
-template <typename Observer>
-RunResult run_orbit_observed(const RunSettings settings, Observer& observe) {
+template <std::invocable<const StepState&> Observer>
+RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
   const double dt = settings.dt;
   const double max_start = settings.max_start;
   if (settings.form == VelocityUpdate::folded) {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -33,44 +32,16 @@ int write_all(Output::WriteFn write_fn, int fd, const char* data, std::size_t si
 
 bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
-// "No space left on device (os error 28)"
+}  // namespace
+
 std::string os_error_text(int error) {
   return std::string{std::strerror(error)} + " (os error " + std::to_string(error) + ")";
 }
 
-// One line on stderr, whatever becomes of it: the process is about to end.
-void tell(std::string message) {
-  message += '\n';
-  write_all(::write, STDERR_FILENO, message.data(), message.size());
-}
-
-[[noreturn]] void abort_start_up(std::string_view program, const std::string& why, int error) {
-  tell(std::string{program} + ": " + why + ": " + os_error_text(error));
-  std::abort();
-}
-
-}  // namespace
-
-void start_up(std::string_view program) {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1) {
-      continue;
-    }
-    if (errno != EBADF) {
-      abort_start_up(program, "cannot check descriptor " + std::to_string(fd), errno);
-    }
-    // The lower descriptors are open by now, so open() takes exactly this one.
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    if (null_fd != fd) {
-      abort_start_up(program, "cannot open /dev/null in place of closed descriptor " + std::to_string(fd),
-                     null_fd < 0 ? errno : EBADF);
-    }
-  }
-  for (const int signal : {SIGPIPE, SIGXFSZ}) {
-    if (std::signal(signal, SIG_IGN) == SIG_ERR) {
-      abort_start_up(program, "cannot ignore signal " + std::to_string(signal), errno);
-    }
-  }
+void tell(std::string_view line) {
+  std::string text{line};
+  text += '\n';
+  write_all(::write, STDERR_FILENO, text.data(), text.size());
 }
 
 Output::Output(std::string_view program, int fd, WriteFn write_fn) : program_{program}, fd_{fd}, write_fn_{write_fn} {}

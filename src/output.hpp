@@ -8,14 +8,12 @@
 
 namespace helioloop {
 
-// Runs before a driver's own code. Puts the null device in place of each of
-// descriptors 0–2 that is closed, so the report of a program started with
-// stdout closed goes nowhere instead of into a file it opens later, and
-// ignores SIGPIPE and SIGXFSZ, so a vanished reader or a file-size limit is
-// an ordinary write error instead of a signal death. Aborts if either cannot
-// be done, after one line on stderr where stderr is open:
-//   helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files (os error 24)
-void start_up(std::string_view program);
+// "No space left on device (os error 28)": the system's description of an
+// errno, then its number.
+std::string os_error_text(int error);
+
+// One line on stderr, whatever becomes of it: the process is about to end.
+void tell(std::string_view line);
 
 // Standard output, line-buffered whether it is a terminal, a pipe or a file:
 // text is held until a line feed, then everything through the last line feed

@@ -1,17 +1,13 @@
 #include "output.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -128,110 +124,49 @@ TEST_F(OutputTest, ARealDescriptorThatIsNotOpenIsNoFailure) {
 
 // The failing paths end the process, so each runs in a child of its own.
 
-[[noreturn]] void fail_on_the_second_line() {
-  FakeWrite::plans = {{SIZE_MAX, 0}, {0, EIO}};
-  Output out{"helioloop", 1, FakeWrite::write};
+int stdout_fd() { return 1; }
+int open_for_writing() { return ::open("/dev/null", O_WRONLY); }
+int open_for_reading_only() { return ::open("/dev/null", O_RDONLY); }
+
+struct Failure {
+  const char* name;
+  std::deque<Plan> plans;  // for the fake write
+  int (*open_fd)();
+  Output::WriteFn write_fn;
+  const char* diagnostic;  // all that stderr receives
+};
+
+[[noreturn]] void write_two_lines(const Failure& failure) {
+  FakeWrite::plans = failure.plans;
+  Output out{"helioloop", failure.open_fd(), failure.write_fn};
   out.line("written");
   out.line("fails");
   std::fprintf(stderr, "went on after the failure\n");
   std::_Exit(0);
 }
 
-[[noreturn]] void write_that_takes_nothing() {
-  FakeWrite::plans = {{0, 0}};
-  Output out{"helioloop", 1, FakeWrite::write};
-  out.line("stuck");
-  std::_Exit(0);
-}
-
-// EBADF from a descriptor that is open, as the system says when asked.
-[[noreturn]] void bad_descriptor_that_is_open() {
-  FakeWrite::plans = {{0, EBADF}};
-  Output out{"helioloop", ::open("/dev/null", O_WRONLY), FakeWrite::write};
-  out.line("lost");
-  std::fprintf(stderr, "went on after the failure\n");
-  std::_Exit(0);
-}
-
-// The same with a real write(2) into a file opened for reading only.
-[[noreturn]] void write_into_a_read_only_descriptor() {
-  Output out{"helioloop", ::open("/dev/null", O_RDONLY)};
-  out.line("lost");
-  std::fprintf(stderr, "went on after the failure\n");
-  std::_Exit(0);
-}
-
 TEST(OutputDeathTest, AFailedWriteEndsTheProgramWithStatus101) {
-  EXPECT_EXIT(fail_on_the_second_line(), ::testing::ExitedWithCode(101),
-              "^helioloop: failed printing to stdout: Input/output error \\(os error 5\\)\n$");
-  EXPECT_EXIT(write_that_takes_nothing(), ::testing::ExitedWithCode(101),
-              "^helioloop: failed printing to stdout: failed to write whole buffer\n$");
-}
-
-TEST(OutputDeathTest, AnOpenDescriptorThatCannotBeWrittenIsAFailure) {
-  const char* diagnostic = "^helioloop: failed printing to stdout: Bad file descriptor \\(os error 9\\)\n$";
-  EXPECT_EXIT(bad_descriptor_that_is_open(), ::testing::ExitedWithCode(101), diagnostic);
-  EXPECT_EXIT(write_into_a_read_only_descriptor(), ::testing::ExitedWithCode(101), diagnostic);
-}
-
-bool is_null_device(int fd) {
-  struct stat null_device {};
-  struct stat st {};
-  return ::stat("/dev/null", &null_device) == 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
-         st.st_rdev == null_device.st_rdev && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-}
-
-bool is_ignored(int signal) {
-  struct sigaction action {};
-  return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
-}
-
-[[noreturn]] void start_up_with_all_three_closed() {
-  ::close(0);
-  ::close(1);
-  ::close(2);
-  std::signal(SIGPIPE, SIG_DFL);
-  std::signal(SIGXFSZ, SIG_DFL);
-  start_up("helioloop");
-  const bool ok =
-      is_null_device(0) && is_null_device(1) && is_null_device(2) && is_ignored(SIGPIPE) && is_ignored(SIGXFSZ);
-  std::_Exit(ok ? 0 : 1);
-}
-
-[[noreturn]] void start_up_with_stdout_a_pipe() {
-  int fds[2];
-  if (::pipe(fds) != 0 || ::dup2(fds[1], 1) != 1) {
-    std::_Exit(2);
+  const char* bad_descriptor = "^helioloop: failed printing to stdout: Bad file descriptor \\(os error 9\\)\n$";
+  const Failure failures[] = {
+      {"EIO on the second line",
+       {{SIZE_MAX, 0}, {0, EIO}},
+       stdout_fd,
+       FakeWrite::write,
+       "^helioloop: failed printing to stdout: Input/output error \\(os error 5\\)\n$"},
+      {"a write that takes nothing",
+       {{0, 0}},
+       stdout_fd,
+       FakeWrite::write,
+       "^helioloop: failed printing to stdout: failed to write whole buffer\n$"},
+      // EBADF from a descriptor that is open, as the system says when asked.
+      {"EBADF on an open descriptor", {{0, EBADF}}, open_for_writing, FakeWrite::write, bad_descriptor},
+      // The same with a real write(2) into a file opened for reading only.
+      {"a real write into a read-only descriptor", {}, open_for_reading_only, ::write, bad_descriptor},
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    EXPECT_EXIT(write_two_lines(failure), ::testing::ExitedWithCode(101), failure.diagnostic);
   }
-  start_up("helioloop");
-  struct stat st {};
-  std::_Exit(::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode) ? 0 : 1);
-}
-
-// No descriptor may be opened at all, so the null device cannot stand in
-// for the closed stdin; stderr stays open to say so.
-[[noreturn]] void start_up_without_descriptors_left() {
-  ::close(0);
-  const rlimit none{0, 0};
-  if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) {
-    std::_Exit(2);
-  }
-  start_up("helioloop");
-  std::_Exit(0);
-}
-
-TEST(StartUpDeathTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
-  EXPECT_EXIT(start_up_with_all_three_closed(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(StartUpDeathTest, OpenDescriptorsAreLeftAlone) {
-  EXPECT_EXIT(start_up_with_stdout_a_pipe(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST(StartUpDeathTest, NoNullDeviceAbortsAndSaysWhy) {
-  EXPECT_EXIT(start_up_without_descriptors_left(), ::testing::KilledBySignal(SIGABRT),
-              "^helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files "
-              "\\(os error 24\\)\n");
 }
 
 }  // namespace

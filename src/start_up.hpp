@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace helioloop {
+
+// Runs before a driver's own code. Puts the null device in place of each of
+// descriptors 0–2 that is closed, so the report of a program started with
+// stdout closed goes nowhere instead of into a file it opens later, and
+// ignores SIGPIPE and SIGXFSZ, so a vanished reader or a file-size limit is
+// an ordinary write error instead of a signal death. Aborts if either cannot
+// be done, after one line on stderr where stderr is open:
+//   helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files (os error 24)
+void start_up(std::string_view program);
+
+}  // namespace helioloop

@@ -1,0 +1,77 @@
+#include "start_up.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+namespace helioloop {
+namespace {
+
+bool is_null_device(int fd) {
+  struct stat null_device {};
+  struct stat st {};
+  return ::stat("/dev/null", &null_device) == 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
+         st.st_rdev == null_device.st_rdev && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+}
+
+bool is_ignored(int signal) {
+  struct sigaction action {};
+  return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+[[noreturn]] void start_up_with_all_three_closed() {
+  ::close(0);
+  ::close(1);
+  ::close(2);
+  std::signal(SIGPIPE, SIG_DFL);
+  std::signal(SIGXFSZ, SIG_DFL);
+  start_up("helioloop");
+  const bool ok =
+      is_null_device(0) && is_null_device(1) && is_null_device(2) && is_ignored(SIGPIPE) && is_ignored(SIGXFSZ);
+  std::_Exit(ok ? 0 : 1);
+}
+
+[[noreturn]] void start_up_with_stdout_a_pipe() {
+  int fds[2];
+  if (::pipe(fds) != 0 || ::dup2(fds[1], 1) != 1) {
+    std::_Exit(2);
+  }
+  start_up("helioloop");
+  struct stat st {};
+  std::_Exit(::fstat(1, &st) == 0 && S_ISFIFO(st.st_mode) ? 0 : 1);
+}
+
+// No descriptor may be opened at all, so the null device cannot stand in
+// for the closed stdin; stderr stays open to say so.
+[[noreturn]] void start_up_without_descriptors_left() {
+  ::close(0);
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_CORE, &none) != 0 || ::setrlimit(RLIMIT_NOFILE, &none) != 0) {
+    std::_Exit(2);
+  }
+  start_up("helioloop");
+  std::_Exit(0);
+}
+
+TEST(StartUpDeathTest, ClosedStandardDescriptorsBecomeTheNullDevice) {
+  EXPECT_EXIT(start_up_with_all_three_closed(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartUpDeathTest, OpenDescriptorsAreLeftAlone) {
+  EXPECT_EXIT(start_up_with_stdout_a_pipe(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartUpDeathTest, NoNullDeviceAbortsAndSaysWhy) {
+  EXPECT_EXIT(start_up_without_descriptors_left(), ::testing::KilledBySignal(SIGABRT),
+              "^helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files "
+              "\\(os error 24\\)\n");
+}
+
+}  // namespace
+}  // namespace helioloop
