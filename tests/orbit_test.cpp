@@ -4,11 +4,12 @@
 
 #include <cmath>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "bare_orbit.hpp"
 #include "programs.hpp"
-#include "raw_orbit.hpp"
-#include "report_figures.hpp"
+#include "reported_programs.hpp"
+#include "run_bits.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
@@ -57,63 +58,38 @@ TEST(OrbitModel, RelativeEnergyError) {
   }
 }
 
-// What each program runs, and what its report prints of the run.
-struct ProgramRun {
-  const char* name;
-  RunSettings settings;
-  raw::Extremes (*bare_loop)();  // the same year on bare doubles
-  test::Report report;
-  std::int32_t iterations;
-  std::vector<std::string> figures;
-};
+class ProgramYear : public ::testing::TestWithParam<support::ReportedProgram> {};
 
-void PrintTo(const ProgramRun& run, std::ostream* os) { *os << run.name; }
-
-const ProgramRun program_runs[] = {
-    {"simulator",
-     programs::simulator,
-     [] { return raw::orbit<true, true>(10, -1e300); },
-     test::Report::simulator,
-     3155760,
-     {"3155760", "1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "-2.649179e33",
-      "0.0000067"}},
-    {"energy",
-     programs::energy_program,
-     [] { return raw::orbit<false, true>(10, -1e300); },
-     test::Report::energy,
-     3155760,
-     {"1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "-2.649179e33", "0.0000067"}},
-    {"baseline",
-     programs::baseline,
-     [] { return raw::orbit<false, false>(5, 0); },
-     test::Report::baseline,
-     6311520,
-     {"1.52100e11", "1.47095e11", "3.029e4", "2.929e4"}},
-};
-
-class ProgramYear : public ::testing::TestWithParam<ProgramRun> {};
+// The year each program must run, written out on bare doubles with its own
+// velocity form, energy flag, step and start, apart from the settings.
+RunResult bare_year(const support::ReportedProgram& program) {
+  const std::string_view name = program.short_name;
+  if (name == "simulator") {
+    return bare::orbit<true, true>(10, -1e300);
+  }
+  if (name == "energy") {
+    return bare::orbit<false, true>(10, -1e300);
+  }
+  if (name == "baseline") {
+    return bare::orbit<false, false>(5, 0);
+  }
+  ADD_FAILURE() << "no bare loop for " << name;
+  return {};
+}
 
 // Held to a bare-double loop of the velocity form, step and start the program
 // must use: any change in the order of a product or a sum, in which velocity
 // moves the position, in which radius and speed enter the energy, or in the
 // program's settings shows in the last bits even where the printed digits stay.
 TEST_P(ProgramYear, MatchesTheBareLoopBitForBit) {
-  const RunResult run = run_orbit(GetParam().settings);
-  const raw::Extremes ref = GetParam().bare_loop();
-  EXPECT_EQ(bits(run.maxr), bits(ref.maxr));
-  EXPECT_EQ(bits(run.minr), bits(ref.minr));
-  EXPECT_EQ(bits(run.maxv), bits(ref.maxv));
-  EXPECT_EQ(bits(run.minv), bits(ref.minv));
-  EXPECT_EQ(bits(run.maxe), bits(ref.maxe));
-  EXPECT_EQ(bits(run.mine), bits(ref.mine));
-  EXPECT_EQ(run.iterations, ref.iterations);
+  EXPECT_EQ(support::run_bits(run_orbit(GetParam().settings)), support::run_bits(bare_year(GetParam())));
 }
 
 TEST_P(ProgramYear, GivesTheReportedFigures) {
-  const ProgramRun& p = GetParam();
+  const support::ReportedProgram& p = GetParam();
   const RunResult r = run_orbit(p.settings);
   EXPECT_EQ(r.iterations, p.iterations);
-  EXPECT_EQ(test::printed_texts(p.report, r), p.figures);
+  EXPECT_EQ(support::printed_texts(p.report, r), p.figures);
   if (!p.settings.track_energy) {
     // Untracked: the trackers keep their start values.
     EXPECT_EQ(r.maxe, p.settings.max_start);
@@ -121,17 +97,14 @@ TEST_P(ProgramYear, GivesTheReportedFigures) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(program_runs),
-                         [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(support::reported_programs),
+                         [](const auto& info) { return std::string{info.param.short_name}; });
 
 TEST(OrbitRun, TheTwoVelocityFormsRoundDifferently) {
   const RunResult folded = run_orbit(programs::simulator);
   const RunResult stepwise = run_orbit(programs::energy_program);
   // Otherwise the bit-for-bit checks above could not tell the forms apart.
-  const bool differ = bits(folded.maxr) != bits(stepwise.maxr) || bits(folded.minr) != bits(stepwise.minr) ||
-                      bits(folded.maxv) != bits(stepwise.maxv) || bits(folded.minv) != bits(stepwise.minv) ||
-                      bits(folded.maxe) != bits(stepwise.maxe) || bits(folded.mine) != bits(stepwise.mine);
-  EXPECT_TRUE(differ);
+  EXPECT_NE(support::run_bits(folded), support::run_bits(stepwise));
 }
 
 // The semi-implicit step keeps the energy within 1e-7 of its value over the
@@ -191,11 +164,7 @@ TEST(OrbitRun, NaNStartTakesTheFirstSampleAndThenTracks) {
   nan_start.max_start = nan;
   const RunResult from_nan = run_orbit(nan_start);
   const RunResult from_low = run_orbit(programs::simulator);
-  EXPECT_EQ(bits(from_nan.maxr), bits(from_low.maxr));
-  EXPECT_EQ(bits(from_nan.maxv), bits(from_low.maxv));
-  EXPECT_EQ(bits(from_nan.maxe), bits(from_low.maxe));
-  EXPECT_EQ(bits(from_nan.minr), bits(from_low.minr));
-  EXPECT_EQ(bits(from_nan.mine), bits(from_low.mine));
+  EXPECT_EQ(support::run_bits(from_nan), support::run_bits(from_low));
 }
 
 }  // namespace

@@ -6,25 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "orbit.hpp"
 #include "pow_shim.hpp"
-#include "report_figures.hpp"
+#include "reported_programs.hpp"
+#include "run_bits.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
 namespace {
 
-using test::bits;
-using test::ReportedProgram;
-
-bool same_bits(const RunResult& a, const RunResult& b) {
-  return bits(a.maxr) == bits(b.maxr) && bits(a.minr) == bits(b.minr) && bits(a.maxv) == bits(b.maxv) &&
-         bits(a.minv) == bits(b.minv) && bits(a.maxe) == bits(b.maxe) && bits(a.mine) == bits(b.mine);
-}
+using support::ReportedProgram;
+using support::run_bits;
 
 class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
  protected:
@@ -38,7 +33,7 @@ class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
     return r;
   }
 
-  std::vector<std::string> figures(const RunResult& r) { return test::printed_texts(GetParam().report, r); }
+  std::vector<std::string> figures(const RunResult& r) { return support::printed_texts(GetParam().report, r); }
 };
 
 TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
@@ -58,7 +53,7 @@ TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
     mode.choose();
     const RunResult moved = run_orbit(GetParam().settings);
     // The run did change in its last bits, and the report did not.
-    EXPECT_FALSE(same_bits(moved, exact));
+    EXPECT_NE(run_bits(moved), run_bits(exact));
     EXPECT_EQ(moved.iterations, exact.iterations);
     EXPECT_EQ(figures(moved), figures(exact));
   }
@@ -73,16 +68,9 @@ TEST_P(PerturbedPow, AFarWorsePowMovesAPrintedDigit) {
   EXPECT_NE(figures(run_orbit(GetParam().settings)), figures(exact));
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(test::reported_programs), [](const auto& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(support::reported_programs),
+                         [](const auto& info) { return std::string{info.param.short_name}; });
 
 }  // namespace
-
-namespace test {
-void PrintTo(const ReportedProgram& program, std::ostream* os) { *os << program.name; }
-}  // namespace test
 
 }  // namespace helioloop

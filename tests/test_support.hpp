@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <ostream>
+
+#include "reported_programs.hpp"
 
 namespace helioloop::test {
 
@@ -21,3 +24,10 @@ inline double opaque(double value) {
 }
 
 }  // namespace helioloop::test
+
+namespace helioloop::support {
+
+// Parameterised tests show the program's name, not its bytes.
+inline void PrintTo(const ReportedProgram& program, std::ostream* os) { *os << program.name; }
+
+}  // namespace helioloop::support

@@ -1,6 +1,5 @@
-// helioloop-trace run for real: its CSV is well formed and its last row's
-// extremes, taken by the tool itself from the steps it was shown, are
-// run_orbit's to the bit.
+// helioloop-trace run for real: its rows are well formed and sampled as
+// asked, and the result it writes after them is run_orbit's to the bit.
 
 #include <gtest/gtest.h>
 
@@ -13,34 +12,50 @@
 #include <vector>
 
 #include "orbit.hpp"
-#include "programs.hpp"
+#include "reported_programs.hpp"
+#include "run_bits.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
 namespace {
 
-using test::bits;
-
 struct Command {
   std::string out;
+  std::string err;
   int status = -1;
 };
 
+std::string read_all(FILE* file) {
+  std::string text;
+  char buffer[65536];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
 Command run(const std::string& args) {
-  const std::string command = std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-trace " + args + " 2>/dev/null";
   Command result;
+  FILE* err = std::tmpfile();
+  if (err == nullptr) {
+    ADD_FAILURE() << "tmpfile";
+    return result;
+  }
+  const std::string command =
+      std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-trace " + args + " 2>/dev/fd/" + std::to_string(::fileno(err));
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) {
     ADD_FAILURE() << "popen " << command;
+    std::fclose(err);
     return result;
   }
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    result.out.append(buffer, n);
-  }
+  result.out = read_all(pipe);
   const int status = ::pclose(pipe);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::rewind(err);
+  result.err = read_all(err);
+  std::fclose(err);
   return result;
 }
 
@@ -60,45 +75,45 @@ std::vector<double> numbers(const std::string& row) {
   return values;
 }
 
-struct Traced {
-  const char* name;
-  RunSettings settings;
-};
+class TraceTool : public ::testing::TestWithParam<support::ReportedProgram> {};
 
-void PrintTo(const Traced& traced, std::ostream* os) { *os << traced.name; }
-
-class TraceTool : public ::testing::TestWithParam<Traced> {};
-
-TEST_P(TraceTool, WritesWellFormedRowsEndingInTheRunsExtremes) {
+TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
   constexpr long every = 100'000;
-  const Command trace = run(std::string{GetParam().name} + " " + std::to_string(every));
+  const Command trace = run(std::string{GetParam().short_name} + " " + std::to_string(every));
   ASSERT_EQ(trace.status, 0);
+  EXPECT_EQ(trace.err, "");
   std::stringstream lines{trace.out};
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "day,radius_m,speed_m_s,energy_J,energy_deviation,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J");
+  EXPECT_EQ(line, "day,radius_m,speed_m_s,energy_J,energy_deviation");
 
   std::vector<std::vector<double>> rows;
-  while (std::getline(lines, line)) {
+  while (std::getline(lines, line) && !line.empty()) {
     rows.push_back(numbers(line));
-    ASSERT_EQ(rows.back().size(), 11u) << line;
+    ASSERT_EQ(rows.back().size(), 5u) << line;
     if (rows.size() > 1) {
       EXPECT_GT(rows.back()[0], rows[rows.size() - 2][0]) << "days run forwards";
     }
   }
+  std::getline(lines, line);
+  EXPECT_EQ(line, "");
+  std::getline(lines, line);
+  EXPECT_EQ(line, "iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J");
+  std::getline(lines, line);
+  const std::vector<double> written = numbers(line);
+  ASSERT_EQ(written.size(), 7u) << line;
+  EXPECT_FALSE(std::getline(lines, line)) << "nothing after the result";
+
   const RunSettings& settings = GetParam().settings;
   const RunResult run = run_orbit(settings);
+  const RunResult result{
+      written[1], written[2], written[3], written[4], written[5], written[6], static_cast<std::int32_t>(written[0])};
+  EXPECT_EQ(support::run_bits(result), support::run_bits(run));
+
   const long steps = run.iterations + 1L;
   ASSERT_EQ(static_cast<long>(rows.size()), steps / every + (steps % every != 0 ? 1 : 0));
-
-  const std::vector<double>& last = rows.back();
-  EXPECT_EQ(last[0], static_cast<double>(steps) * settings.dt / 86400);
-  EXPECT_EQ(bits(last[5]), bits(run.maxr));
-  EXPECT_EQ(bits(last[6]), bits(run.minr));
-  EXPECT_EQ(bits(last[7]), bits(run.maxv));
-  EXPECT_EQ(bits(last[8]), bits(run.minv));
-  EXPECT_EQ(bits(last[9]), bits(run.maxe));
-  EXPECT_EQ(bits(last[10]), bits(run.mine));
+  EXPECT_EQ(rows.front()[0], static_cast<double>(every) * settings.dt / 86400);
+  EXPECT_EQ(rows.back()[0], static_cast<double>(steps) * settings.dt / 86400);
   for (const std::vector<double>& row : rows) {
     EXPECT_GE(row[1], run.minr);
     EXPECT_LE(row[1], run.maxr);
@@ -107,11 +122,8 @@ TEST_P(TraceTool, WritesWellFormedRowsEndingInTheRunsExtremes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TraceTool,
-                         ::testing::Values(Traced{"simulator", programs::simulator},
-                                           Traced{"energy", programs::energy_program},
-                                           Traced{"baseline", programs::baseline}),
-                         [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Programs, TraceTool, ::testing::ValuesIn(support::reported_programs),
+                         [](const auto& info) { return std::string{info.param.short_name}; });
 
 TEST(TraceToolUsage, RefusesWhatItDoesNotKnow) {
   for (const char* args : {"saturn", "simulator 0", "simulator 10x", "simulator -5", "simulator 1 2"}) {
@@ -119,6 +131,7 @@ TEST(TraceToolUsage, RefusesWhatItDoesNotKnow) {
     const Command trace = run(args);
     EXPECT_EQ(trace.status, 2);
     EXPECT_EQ(trace.out, "");
+    EXPECT_EQ(trace.err, "usage: helioloop-trace [simulator|energy|baseline] [every N steps, N > 0]\n");
   }
 }
 

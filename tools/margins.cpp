@@ -12,11 +12,11 @@
 #include <string>
 
 #include "orbit.hpp"
-#include "report_figures.hpp"
+#include "reported_programs.hpp"
 
 namespace {
 
-using helioloop::test::Figure;
+using helioloop::support::Figure;
 
 // Half a unit of the last printed digit.
 long double half_unit(const Figure& figure, const std::string& text) {
@@ -33,8 +33,8 @@ int main() {
   std::printf("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin");
   double smallest = INFINITY;
   std::string smallest_at;
-  for (const helioloop::test::ReportedProgram& run : helioloop::test::reported_programs) {
-    for (const Figure& figure : helioloop::test::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
+  for (const helioloop::support::ReportedProgram& run : helioloop::support::reported_programs) {
+    for (const Figure& figure : helioloop::support::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
       if (figure.form == 'I') {
         continue;  // a count: no rounding, and no pow in it
       }

@@ -1,18 +1,19 @@
-// Prints the RunResult of each program's settings as hex floats, every bit
-// shown, so that builds with other compilers and flags can be compared.
+// Prints the run of each program's settings as hex floats, every bit shown,
+// so that builds with other compilers and flags can be compared.
 
 #include <cstdio>
+#include <string>
 
 #include "orbit.hpp"
-#include "report_figures.hpp"
+#include "reported_programs.hpp"
+#include "run_bits.hpp"
 
 int main() {
   std::printf("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
               helioloop::perihelion_speed, helioloop::mean_energy);
-  for (const helioloop::test::ReportedProgram& run : helioloop::test::reported_programs) {
-    const helioloop::RunResult r = helioloop::run_orbit(run.settings);
-    std::printf("%s maxr %a minr %a maxv %a minv %a maxe %a mine %a iterations %d\n", run.name, r.maxr, r.minr, r.maxv,
-                r.minv, r.maxe, r.mine, static_cast<int>(r.iterations));
+  for (const helioloop::support::ReportedProgram& program : helioloop::support::reported_programs) {
+    const std::string bits = helioloop::support::run_bits(helioloop::run_orbit(program.settings), ' ');
+    std::printf("%s %s\n", program.name, bits.c_str());
   }
   return 0;
 }

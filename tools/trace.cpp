@@ -1,7 +1,16 @@
-// One program's year, step by step, as CSV on stdout: every Nth step and the
-// last one. Each row has the time in days, the radius, the speed, the energy,
-// the energy's deviation from the first step relative to it, and the
-// extremes of every step so far, which on the last row are the run's.
+// One program's year, step by step, as CSV on stdout: a row for every Nth
+// step and for the last one, with the time in days, the radius, the speed,
+// the energy and the energy's deviation from the first step relative to it.
+// After the rows, two blank lines and the run's own result as a second
+// table of one row (gnuplot's data block 1):
+//
+//   day,radius_m,speed_m_s,energy_J,energy_deviation
+//   1,152099639334.27231,29291.316198521559,-2.649179165300473e+33,-5.3610205381315339e-10
+//   ...
+//
+//
+//   iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J
+//   3155760,152100000004.32513,147094999996.27362,30287.898644109417,29291.245567492497,...
 //
 //   helioloop-trace [simulator|energy|baseline] [N]      (default: simulator 8640, one row a day)
 
@@ -13,53 +22,49 @@
 
 #include "orbit.hpp"
 #include "orbit_run.hpp"
-#include "programs.hpp"
+#include "reported_programs.hpp"
 
 namespace {
 
-using helioloop::RunSettings;
 using helioloop::StepState;
 
 constexpr double seconds_per_day = 86400;
 
+void row(const StepState& state, double first_energy) {
+  std::printf("%.17g,%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v, state.e,
+              (state.e - first_energy) / std::fabs(first_energy));
+}
+
+// Writes every Nth step as it comes, and keeps the latest for the end.
 class Trace {
  public:
-  Trace(const RunSettings& settings, long every)
-      : every_{every},
-        track_energy_{settings.track_energy},
-        maxr_{settings.max_start},
-        maxv_{settings.max_start},
-        maxe_{settings.max_start} {}
+  explicit Trace(long every) : every_{every} {}
 
   void operator()(const StepState& state) {
     ++step_;
     if (step_ == 1) {
       first_energy_ = state.e;
     }
-    maxr_ = std::fmax(maxr_, state.r);
-    minr_ = std::fmin(minr_, state.r);
-    maxv_ = std::fmax(maxv_, state.v);
-    minv_ = std::fmin(minv_, state.v);
-    if (track_energy_) {
-      maxe_ = std::fmax(maxe_, state.e);
-      mine_ = std::fmin(mine_, state.e);
+    last_ = state;
+    last_written_ = step_ % every_ == 0;
+    if (last_written_) {
+      row(state, first_energy_);
     }
-    const bool last = state.time > helioloop::duration;
-    if (step_ % every_ == 0 || last) {
-      std::printf("%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day,
-                  state.r, state.v, state.e, (state.e - first_energy_) / std::fabs(first_energy_), maxr_, minr_, maxv_,
-                  minv_, maxe_, mine_);
+  }
+
+  // The last step's row, where it was not one of the Nth.
+  void finish() const {
+    if (!last_written_) {
+      row(last_, first_energy_);
     }
   }
 
  private:
   long every_;
-  bool track_energy_;
   long step_ = 0;
   double first_energy_ = 0;
-  double maxr_, minr_ = 1e300;
-  double maxv_, minv_ = 1e300;
-  double maxe_, mine_ = 1e300;
+  StepState last_{};
+  bool last_written_ = false;
 };
 
 [[noreturn]] void usage() {
@@ -70,16 +75,9 @@ class Trace {
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace programs = helioloop::programs;
-  const std::string_view name = argc > 1 ? argv[1] : "simulator";
-  RunSettings settings{};
-  if (name == "simulator") {
-    settings = programs::simulator;
-  } else if (name == "energy") {
-    settings = programs::energy_program;
-  } else if (name == "baseline") {
-    settings = programs::baseline;
-  } else {
+  const helioloop::support::ReportedProgram* program =
+      helioloop::support::find_program(argc > 1 ? argv[1] : "simulator");
+  if (program == nullptr) {
     usage();
   }
   char* end = nullptr;
@@ -88,9 +86,13 @@ int main(int argc, char** argv) {
     usage();
   }
 
-  std::printf("day,radius_m,speed_m_s,energy_J,energy_deviation,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J\n");
-  Trace trace{settings, every};
-  helioloop::run_orbit_observed(settings, trace);
+  std::printf("day,radius_m,speed_m_s,energy_J,energy_deviation\n");
+  Trace trace{every};
+  const helioloop::RunResult r = helioloop::run_orbit_observed(program->settings, trace);
+  trace.finish();
+  std::printf("\n\niterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J\n");
+  std::printf("%d,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", static_cast<int>(r.iterations), r.maxr, r.minr, r.maxv,
+              r.minv, r.maxe, r.mine);
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
     std::perror("helioloop-trace: stdout");
     return 1;

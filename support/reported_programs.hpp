@@ -1,31 +1,62 @@
 #pragma once
 
-// What each program's report prints of its run, in the report's own formats
-// and order: the figures that must not change where a run's last bits do.
+// The three programs in one table: the run each makes, the report it prints,
+// and the figures that report prints of the run. The tests, the tools and the
+// benchmark iterate it; the drivers take their settings from programs.hpp.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "orbit.hpp"
 #include "programs.hpp"
 #include "report.hpp"
 
-namespace helioloop::test {
+namespace helioloop::support {
 
 enum class Report { simulator, energy, baseline };
 
-// The three programs, with the run each makes and the report it prints.
 struct ReportedProgram {
-  const char* name;
+  const char* name;        // the program
+  const char* short_name;  // the trace tool's argument, and the tests' instance names
   RunSettings settings;
   Report report;
+  std::int32_t iterations;           // also where the report does not print it
+  std::vector<std::string> figures;  // printed_texts of the run, as the report prints them
 };
 
-inline constexpr ReportedProgram reported_programs[] = {
-    {"helioloop", programs::simulator, Report::simulator},
-    {"helioloop-energy", programs::energy_program, Report::energy},
-    {"helioloop-baseline", programs::baseline, Report::baseline},
+inline const ReportedProgram reported_programs[] = {
+    {"helioloop",
+     "simulator",
+     programs::simulator,
+     Report::simulator,
+     3155760,
+     {"3155760", "1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "-2.649179e33",
+      "0.0000067"}},
+    {"helioloop-energy",
+     "energy",
+     programs::energy_program,
+     Report::energy,
+     3155760,
+     {"1.521000e11", "1.470950e11", "3.028790e4", "2.929125e4", "-2.649179e33", "-2.649179e33", "0.0000067"}},
+    {"helioloop-baseline",
+     "baseline",
+     programs::baseline,
+     Report::baseline,
+     6311520,
+     {"1.52100e11", "1.47095e11", "3.029e4", "2.929e4"}},
 };
+
+// The program of that short name, or nullptr.
+inline const ReportedProgram* find_program(std::string_view short_name) {
+  for (const ReportedProgram& program : reported_programs) {
+    if (short_name == program.short_name) {
+      return &program;
+    }
+  }
+  return nullptr;
+}
 
 struct Figure {
   const char* name;
@@ -45,6 +76,8 @@ struct Figure {
   }
 };
 
+// What the report prints of a run, in the report's own formats and order:
+// the figures that must not change where a run's last bits do.
 inline std::vector<Figure> printed_figures(Report report, const RunResult& r) {
   const double error = relative_energy_error(r);
   switch (report) {
@@ -74,4 +107,4 @@ inline std::vector<std::string> printed_texts(Report report, const RunResult& r)
   return texts;
 }
 
-}  // namespace helioloop::test
+}  // namespace helioloop::support

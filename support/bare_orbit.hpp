@@ -10,15 +10,10 @@
 
 #include "orbit.hpp"
 
-namespace helioloop::raw {
-
-struct Extremes {
-  double maxr, minr, maxv, minv, maxe, mine;
-  std::int32_t iterations;
-};
+namespace helioloop::bare {
 
 template <bool folded, bool track_energy>
-Extremes orbit(const double dt, const double max_start) {
+RunResult orbit(const double dt, const double max_start) {
   const double k = ((-G) * sunmass) * dt;
   double px = eah, py = 0, pz = 0;
   double vx = 0, vy = aphelion_speed, vz = 0;
@@ -61,4 +56,15 @@ Extremes orbit(const double dt, const double max_start) {
   return {maxr, minr, maxv, minv, maxe, mine, iterations};
 }
 
-}  // namespace helioloop::raw
+// The bare loop of these settings' velocity form and energy flag.
+inline RunResult orbit(const RunSettings& settings) {
+  const bool folded = settings.form == VelocityUpdate::folded;
+  if (settings.track_energy) {
+    return folded ? orbit<true, true>(settings.dt, settings.max_start)
+                  : orbit<false, true>(settings.dt, settings.max_start);
+  }
+  return folded ? orbit<true, false>(settings.dt, settings.max_start)
+                : orbit<false, false>(settings.dt, settings.max_start);
+}
+
+}  // namespace helioloop::bare
