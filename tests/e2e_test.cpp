@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,7 +126,7 @@ struct Outcome {
   double wall_ms = 0;  // from before the fork to after the child was reaped
 };
 
-void close_or_die(int fd) {
+void close_if_open(int fd) {
   if (fd >= 0) {
     ::close(fd);
   }
@@ -164,7 +165,7 @@ Outcome run(const Program& program, const Launch& launch) {
     return {};
   }
   if (launch.out == Stdout::no_reader) {
-    close_or_die(out[0]);
+    close_if_open(out[0]);
     out[0] = -1;
   }
   int file = -1;
@@ -235,10 +236,10 @@ Outcome run(const Program& program, const Launch& launch) {
     ::execv(path.c_str(), argv.data());
     ::_exit(127);
   }
-  close_or_die(out[1]);
-  close_or_die(err[1]);
+  close_if_open(out[1]);
+  close_if_open(err[1]);
   if (launch.out != Stdout::pipe) {
-    close_or_die(out[0]);
+    close_if_open(out[0]);
     out[0] = -1;
   }
 
@@ -253,7 +254,7 @@ Outcome run(const Program& program, const Launch& launch) {
     if (fds[0].revents != 0) {
       const ssize_t n = ::read(out[0], buffer, std::min(sizeof buffer, launch.read_size));
       if (n <= 0) {
-        close_or_die(out[0]);
+        close_if_open(out[0]);
         out[0] = -1;
       } else {
         outcome.out.append(buffer, static_cast<std::size_t>(n));
@@ -261,7 +262,7 @@ Outcome run(const Program& program, const Launch& launch) {
           lines += buffer[i] == '\n';
         }
         if (launch.leave_after_lines >= 0 && lines >= launch.leave_after_lines) {
-          close_or_die(out[0]);
+          close_if_open(out[0]);
           out[0] = -1;
         }
         if (launch.pause > 0) {
@@ -272,7 +273,7 @@ Outcome run(const Program& program, const Launch& launch) {
     if (fds[1].revents != 0) {
       const ssize_t n = ::read(err[0], buffer, sizeof buffer);
       if (n <= 0) {
-        close_or_die(err[0]);
+        close_if_open(err[0]);
         err[0] = -1;
       } else {
         outcome.err.append(buffer, static_cast<std::size_t>(n));
@@ -295,26 +296,13 @@ Outcome run(const Program& program, const Launch& launch) {
   return outcome;
 }
 
-// "Elapsed algorithm time: " then F(3) of the run's milliseconds, then " ms".
+// "Elapsed algorithm time: " then F(3) of the run's milliseconds (no sign,
+// no leading zeros, exactly three decimals), then " ms" and the line feed.
 // Returns the figure, or a negative number when the line is malformed.
 double timing_line_ms(const std::string& line) {
-  const std::string head = "Elapsed algorithm time: ";
-  const std::string tail = " ms\n";
-  if (line.size() < head.size() + 5 + tail.size() || line.compare(0, head.size(), head) != 0 ||
-      line.compare(line.size() - tail.size(), tail.size(), tail) != 0) {
-    return -1;
-  }
-  const std::string number = line.substr(head.size(), line.size() - head.size() - tail.size());
-  const std::size_t point = number.size() - 4;
-  const auto digits = [](const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  const std::string whole = number.substr(0, point);
-  if (number[point] != '.' || !digits(whole) || !digits(number.substr(point + 1)) ||
-      (whole != "0" && whole[0] == '0')) {
-    return -1;
-  }
-  return std::stod(number);
+  static const std::regex form{"Elapsed algorithm time: ((0|[1-9][0-9]*)\\.[0-9]{3}) ms\n"};
+  std::smatch match;
+  return std::regex_match(line, match, form) ? std::stod(match[1]) : -1;
 }
 
 // Three million steps each wait for a pow call and a chain of dependent

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and runs what was installed.
+# Exits 77, which CTest counts as skipped, where there is no man to read the
+# pages with.
 set -euo pipefail
 build=$1
+expected_files=$2
+if ! command -v man >/dev/null; then
+  echo "no man here: the install test needs it to render the pages" >&2
+  exit 77
+fi
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-expected="bin/helioloop
-bin/helioloop-baseline
-bin/helioloop-energy
-share/doc/helioloop/changelog.gz
-share/doc/helioloop/copyright
-share/man/man1/helioloop-baseline.1.gz
-share/man/man1/helioloop-energy.1.gz
-share/man/man1/helioloop.1.gz"
+expected=$(cat "$expected_files")
+[ -n "$expected" ] || { echo "no list of the files to install in $expected_files" >&2; exit 1; }
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$installed" != "$expected" ]; then
   printf 'installed files differ:\n%s\n' "$installed" >&2

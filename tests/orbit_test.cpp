@@ -100,7 +100,7 @@ TEST_P(ProgramYear, GivesTheReportedFigures) {
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(support::reported_programs),
                          [](const auto& info) { return std::string{info.param.short_name}; });
 
-TEST(OrbitRun, TheTwoVelocityFormsRoundDifferently) {
+TEST(OrbitYear, TheTwoVelocityFormsRoundDifferently) {
   const RunResult folded = run_orbit(programs::simulator);
   const RunResult stepwise = run_orbit(programs::energy_program);
   // Otherwise the bit-for-bit checks above could not tell the forms apart.
@@ -110,7 +110,7 @@ TEST(OrbitRun, TheTwoVelocityFormsRoundDifferently) {
 // The semi-implicit step keeps the energy within 1e-7 of its value over the
 // year. Moving the position with the old velocity instead (explicit Euler)
 // lets it drift by orders of magnitude more.
-TEST(OrbitRun, SemiImplicitStepConservesEnergy) {
+TEST(OrbitYear, SemiImplicitStepConservesEnergy) {
   const double error = relative_energy_error(run_orbit(programs::simulator));
   EXPECT_LT(error, 1e-5);
 
@@ -157,7 +157,7 @@ TEST(OrbitRun, NaNSamplesLeaveTheTrackersAlone) {
   EXPECT_EQ(r.mine, 1e300);
 }
 
-TEST(OrbitRun, NaNStartTakesTheFirstSampleAndThenTracks) {
+TEST(OrbitYear, NaNStartTakesTheFirstSampleAndThenTracks) {
   // A NaN tracker takes the next sample, and from then on tracks as if it had
   // started at -1e300: the whole year comes out bit for bit the same.
   RunSettings nan_start = programs::simulator;

@@ -199,12 +199,19 @@ TEST(FormatInteger, PlainDecimal) {
 
 // A million doubles against printf at precisions 0 to 20: half of them raw
 // bit patterns (subnormals, NaNs, infinities, every exponent), half in the
-// range a report shows.
-TEST(FormatDifferential, AgreesWithPrintfOnAMillionDoubles) {
+// range a report shows. Under an emulator a tenth of them: there the tables
+// above carry the risk, and a million would take most of the suite's time.
+#ifdef HELIOLOOP_EMULATED
+constexpr int differential_doubles = 100'000;
+#else
+constexpr int differential_doubles = 1'000'000;
+#endif
+
+TEST(FormatDifferential, AgreesWithPrintfOnManyDoubles) {
   std::mt19937_64 rng{20261221};
   std::uniform_real_distribution<double> decade{-30.0, 35.0};
   int failures = 0;
-  for (int i = 0; i < 1'000'000 && failures < 10; ++i) {
+  for (int i = 0; i < differential_doubles && failures < 10; ++i) {
     double value = 0;
     if (i % 2 == 0) {
       value = std::bit_cast<double>(rng());
