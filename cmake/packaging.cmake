@@ -9,6 +9,15 @@ function(helioloop_gzip source output)
   execute_process(COMMAND ${HELIOLOOP_GZIP} -9nc ${source} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
+# The page names the version it describes, in its footer and its text: it
+# must be this one.
+file(READ ${PROJECT_SOURCE_DIR}/man/helioloop.1 page)
+string(FIND "${page}" "\"helioloop ${PROJECT_VERSION}\" \"User Commands\"" in_footer)
+string(FIND "${page}" "This page describes helioloop ${PROJECT_VERSION}." in_text)
+if(in_footer EQUAL -1 OR in_text EQUAL -1)
+  message(FATAL_ERROR "man/helioloop.1 does not describe version ${PROJECT_VERSION} in its footer and its text")
+endif()
+
 set(man_dir ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${man_dir})
 if(HELIOLOOP_GZIP)
@@ -37,7 +46,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "helioloop integrates the Earth's orbit around the Sun over one Julian year\n"
     "with a fixed-step semi-implicit Euler method and reports the orbit's\n"
     "extremes, the relative energy error of the integrator and the run's time.\n"
-    "Every printed figure is exactly rounded and the same on every platform.\n"
+    "Every figure but the run's time is exactly rounded and the same on every\n"
+    "platform whose pow is accurate to about an ulp.\n"
     "helioloop-energy and helioloop-baseline make the same kind of run with\n"
     "other settings.")
 list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)

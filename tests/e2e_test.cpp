@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <regex.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -300,9 +300,16 @@ Outcome run(const Program& program, const Launch& launch) {
 // no leading zeros, exactly three decimals), then " ms" and the line feed.
 // Returns the figure, or a negative number when the line is malformed.
 double timing_line_ms(const std::string& line) {
-  static const std::regex form{"Elapsed algorithm time: ((0|[1-9][0-9]*)\\.[0-9]{3}) ms\n"};
-  std::smatch match;
-  return std::regex_match(line, match, form) ? std::stod(match[1]) : -1;
+  // POSIX's regex rather than std::regex, whose inlined state machine makes
+  // g++ 12 warn at -O1 under the sanitizers.
+  regex_t form;
+  if (::regcomp(&form, "^Elapsed algorithm time: ((0|[1-9][0-9]*)\\.[0-9]{3}) ms\n$", REG_EXTENDED) != 0) {
+    return -1;
+  }
+  regmatch_t figure[2];
+  const bool matched = ::regexec(&form, line.c_str(), 2, figure, 0) == 0;
+  ::regfree(&form);
+  return matched ? std::stod(line.substr(figure[1].rm_so, figure[1].rm_eo - figure[1].rm_so)) : -1;
 }
 
 // Three million steps each wait for a pow call and a chain of dependent
