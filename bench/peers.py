@@ -151,7 +151,14 @@ def check(table):
     return reference
 
 
+def quartiles(values):
+    low, _, high = statistics.quantiles(values, n=4)
+    return f"{low:.2f}-{high:.2f}"
+
+
 def measure(table, runs, reference):
+    """Medians of the times, and of each round's ratio to helioloop's run in
+    the same round, which a slow drift of the machine's load cancels out of."""
     loops = {label: [] for label, _ in table}
     walls = {label: [] for label, _ in table}
     for round_ in range(runs):
@@ -161,16 +168,18 @@ def measure(table, runs, reference):
             check_figures(label, values, reference)
             loops[label].append(float(values["loop_ms"]))
             walls[label].append(wall_ms)
-    base_loop = statistics.median(loops[table[0][0]])
-    base_wall = statistics.median(walls[table[0][0]])
-    print(f"{runs} interleaved runs of each program; medians; every run printed helioloop's figures")
+    base = table[0][0]
+    print(f"{runs} interleaved rounds, one run of each program per round; every run printed helioloop's figures.")
+    print("Times are medians; a ratio is the median of the rounds' ratios to helioloop (quartiles beside it).")
     print()
-    print(f"| {'program':32} | loop ms    | ratio  | process ms | ratio  |")
-    print(f"|{'-' * 34}|-----------:|-------:|-----------:|-------:|")
+    print(f"| {'program':32} | loop ms | ratio | quartiles   | process ms | ratio | quartiles   |")
+    print(f"|{'-' * 34}|--------:|------:|------------:|-----------:|------:|------------:|")
     for label, _ in table:
-        loop = statistics.median(loops[label])
-        wall = statistics.median(walls[label])
-        print(f"| {label:32} | {loop:10.1f} | {loop / base_loop:6.2f} | {wall:10.1f} | {wall / base_wall:6.2f} |")
+        loop_ratios = [a / b for a, b in zip(loops[label], loops[base])]
+        wall_ratios = [a / b for a, b in zip(walls[label], walls[base])]
+        print(f"| {label:32} | {statistics.median(loops[label]):7.1f} | {statistics.median(loop_ratios):5.2f} "
+              f"| {quartiles(loop_ratios):>11} | {statistics.median(walls[label]):10.1f} "
+              f"| {statistics.median(wall_ratios):5.2f} | {quartiles(wall_ratios):>11} |")
 
 
 def main():
