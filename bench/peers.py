@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The same year in helioloop and in the tools a user would pick instead,
 side by side: each peer must print helioloop's figures, and the table gives
-the medians of the loop's own time and of the whole process, and their
-ratios to helioloop.
+the medians of the loop's own time and of the whole process, and of their
+ratios to helioloop's run in the same round.
 
     /usr/bin/python3 bench/peers.py [--runs N] [--build DIR] [--peer LABEL=COMMAND ...]
     /usr/bin/python3 bench/peers.py --check [--build DIR] [--peer LABEL=COMMAND ...]
@@ -113,6 +113,8 @@ def run(label, argv):
     for name, value in values.items():
         if not value:
             raise Failure(f"{label}: an empty {name}")
+    if not re.fullmatch(r"[0-9]+(\.[0-9]+)?", values["loop_ms"]):
+        raise Failure(f"{label}: the loop's time {values['loop_ms']!r} is no number of milliseconds")
     return wall_ms, values
 
 
