@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""The same year in helioloop and in the tools a user would pick instead,
+side by side: each peer must print helioloop's figures, and the table gives
+the medians of the loop's own time and of the whole process, and of their
+ratios to helioloop's run in the same round.
+
+    /usr/bin/python3 bench/peers.py [--runs N] [--build DIR] [--peer LABEL=COMMAND ...]
+    /usr/bin/python3 bench/peers.py --check [--build DIR] [--peer LABEL=COMMAND ...]
+
+The runs are interleaved, one of each program per round, with the order
+rotated from round to round, so that a load that comes and goes on the
+machine falls on all of them alike. --check runs each program once, untimed,
+and only compares the figures.
+
+A peer prints "name value" lines: iterations, maxr, minr, maxv, minv, maxe,
+mine, error, then loop_ms. A --peer whose output is a helioloop report (a
+differently built helioloop) is read as one. Any program that fails, prints
+nothing or prints another figure ends the script with status 1 and says why.
+"""
+import argparse
+import os
+import re
+import shlex
+import statistics
+import sys
+import time
+
+FIGURES = ("iterations", "maxr", "minr", "maxv", "minv", "maxe", "mine", "error")
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# The results section of helioloop's report, lines 12 to 25: (pattern, field).
+REPORT_RESULTS = (
+    (r"Simulation results:", None),
+    (r"  Iterations: (-?[0-9]+)", "iterations"),
+    (r"  Orbital radius meters:", None),
+    (r"    max: (\S+)", "maxr"),
+    (r"    min: (\S+)", "minr"),
+    (r"  Orbital velocity m/s:", None),
+    (r"    max: (\S+)", "maxv"),
+    (r"    min: (\S+)", "minv"),
+    (r"  Orbital energy joules:", None),
+    (r"    max:   (\S+)", "maxe"),
+    (r"    min:   (\S+)", "mine"),
+    (r"    error: (\S+)%", "error"),
+    (r"", None),
+    (r"Elapsed algorithm time: ([0-9]+\.[0-9]{3}) ms", "loop_ms"),
+)
+
+
+class Failure(Exception):
+    pass
+
+
+def parse_report(label, lines):
+    if len(lines) != 25:
+        raise Failure(f"{label}: a report of {len(lines)} lines, not 25")
+    values = {}
+    for line, (pattern, field) in zip(lines[11:], REPORT_RESULTS):
+        found = re.fullmatch(pattern, line)
+        if not found:
+            raise Failure(f"{label}: report line {line!r} does not match {pattern!r}")
+        if field:
+            values[field] = found.group(1)
+    return values
+
+
+def parse_pairs(label, lines):
+    values = {}
+    for line in lines:
+        found = re.fullmatch(r"([a-z_]+) (\S+)", line)
+        if not found:
+            raise Failure(f"{label}: cannot read the line {line!r}")
+        if found.group(1) in values:
+            raise Failure(f"{label}: {found.group(1)} printed twice")
+        values[found.group(1)] = found.group(2)
+    wanted = FIGURES + ("loop_ms",)
+    if tuple(values) != wanted:
+        raise Failure(f"{label}: printed {', '.join(values) or 'nothing'}; wanted {', '.join(wanted)}")
+    return values
+
+
+def run(label, argv):
+    """One start-to-reap of argv: wall time in ms and the values it printed."""
+    read_end, write_end = os.pipe()
+    start = time.perf_counter_ns()
+    try:
+        pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[(os.POSIX_SPAWN_DUP2, write_end, 1)])
+    except OSError as fault:
+        raise Failure(f"{label}: cannot start {argv[0]}: {fault}") from None
+    finally:
+        os.close(write_end)
+    chunks = []
+    while chunk := os.read(read_end, 65536):
+        chunks.append(chunk)
+    _, status = os.waitpid(pid, 0)
+    wall_ms = (time.perf_counter_ns() - start) / 1e6
+    os.close(read_end)
+    code = os.waitstatus_to_exitcode(status)
+    if code < 0:
+        raise Failure(f"{label}: {shlex.join(argv)} was killed by signal {-code}")
+    if code != 0:
+        raise Failure(f"{label}: {shlex.join(argv)} ended with status {code}")
+    text = b"".join(chunks).decode()
+    if not text:
+        raise Failure(f"{label}: {shlex.join(argv)} printed nothing")
+    if not text.endswith("\n"):
+        raise Failure(f"{label}: the output does not end with a line feed")
+    lines = text[:-1].split("\n")
+    if lines[0].startswith("Model: "):
+        values = parse_report(label, lines)
+    else:
+        values = parse_pairs(label, lines)
+    for name, value in values.items():
+        if not value:
+            raise Failure(f"{label}: an empty {name}")
+    if not re.fullmatch(r"[0-9]+(\.[0-9]+)?", values["loop_ms"]):
+        raise Failure(f"{label}: the loop's time {values['loop_ms']!r} is no number of milliseconds")
+    return wall_ms, values
+
+
+def check_figures(label, values, reference):
+    differ = [f"{name} {values[name]} (helioloop {reference[name]})" for name in FIGURES
+              if values[name] != reference[name]]
+    if differ:
+        raise Failure(f"{label} prints other figures than helioloop: " + "; ".join(differ))
+
+
+def programs(args):
+    helioloop = os.path.join(args.build, "helioloop")
+    table = [("helioloop", [helioloop]),
+             ("Boost.Odeint symplectic_euler", [os.path.join(args.build, "helioloop-peer-odeint")]),
+             ("Python 3", ["/usr/bin/python3", os.path.join(HERE, "peer_python.py")])]
+    for peer in args.peer:
+        label, sep, command = peer.partition("=")
+        if not sep or not label or not command.strip():
+            raise Failure(f"--peer {peer!r}: wanted LABEL=COMMAND")
+        table.append((label, shlex.split(command)))
+    for label, argv in table:
+        if not os.access(argv[0], os.X_OK):
+            hint = " (configured without Boost's headers?)" if argv[0].endswith("peer-odeint") else ""
+            raise Failure(f"{label}: no program {argv[0]}{hint}")
+    return table
+
+
+def check(table):
+    """One run each; returns helioloop's figures."""
+    _, reference = run(*table[0])
+    print(f"{table[0][0]:32} {' '.join(reference[name] for name in FIGURES)}")
+    for label, argv in table[1:]:
+        _, values = run(label, argv)
+        check_figures(label, values, reference)
+        print(f"{label:32} the same figures")
+    return reference
+
+
+def quartiles(values):
+    low, _, high = statistics.quantiles(values, n=4)
+    return f"{low:.2f}-{high:.2f}"
+
+
+def measure(table, runs, reference):
+    """Medians of the times, and of each round's ratio to helioloop's run in
+    the same round, which a slow drift of the machine's load cancels out of."""
+    loops = {label: [] for label, _ in table}
+    walls = {label: [] for label, _ in table}
+    for round_ in range(runs):
+        shift = round_ % len(table)
+        for label, argv in table[shift:] + table[:shift]:
+            wall_ms, values = run(label, argv)
+            check_figures(label, values, reference)
+            loops[label].append(float(values["loop_ms"]))
+            walls[label].append(wall_ms)
+    base = table[0][0]
+    print(f"{runs} interleaved rounds, one run of each program per round; every run printed helioloop's figures.")
+    print("Times are medians; a ratio is the median of the rounds' ratios to helioloop (quartiles beside it).")
+    print()
+    print(f"| {'program':32} | loop ms | ratio | quartiles   | process ms | ratio | quartiles   |")
+    print(f"|{'-' * 34}|--------:|------:|------------:|-----------:|------:|------------:|")
+    for label, _ in table:
+        loop_ratios = [a / b for a, b in zip(loops[label], loops[base])]
+        wall_ratios = [a / b for a, b in zip(walls[label], walls[base])]
+        print(f"| {label:32} | {statistics.median(loops[label]):7.1f} | {statistics.median(loop_ratios):5.2f} "
+              f"| {quartiles(loop_ratios):>11} | {statistics.median(walls[label]):10.1f} "
+              f"| {statistics.median(wall_ratios):5.2f} | {quartiles(wall_ratios):>11} |")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--check", action="store_true", help="one untimed run each, figures only")
+    parser.add_argument("--runs", type=int, default=11, help="rounds of interleaved runs (at least 11)")
+    parser.add_argument("--build", default="build", help="the build tree holding helioloop (default: build)")
+    parser.add_argument("--peer", action="append", default=[], metavar="LABEL=COMMAND",
+                        help="one more program to run beside the others")
+    args = parser.parse_args()
+    if not args.check and args.runs < 11:
+        parser.error("--runs: at least 11, or the medians say little on a shared machine")
+    try:
+        table = programs(args)
+        reference = check(table)
+        if not args.check:
+            print()
+            measure(table, args.runs, reference)
+    except Failure as failure:
+        print(f"peers.py: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
