@@ -20,10 +20,15 @@ nothing or prints another figure ends the script with status 1 and says why.
 import argparse
 import os
 import re
+import select
 import shlex
+import signal
 import statistics
 import sys
 import time
+
+# A run of any peer takes seconds; one that takes this long hangs.
+TIME_LIMIT_S = 120
 
 FIGURES = ("iterations", "maxr", "minr", "maxv", "minv", "maxe", "mine", "error")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -90,7 +95,17 @@ def run(label, argv):
     finally:
         os.close(write_end)
     chunks = []
-    while chunk := os.read(read_end, 65536):
+    deadline = time.monotonic() + TIME_LIMIT_S
+    while True:
+        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            os.close(read_end)
+            raise Failure(f"{label}: {shlex.join(argv)} did not finish within {TIME_LIMIT_S} s")
+        chunk = os.read(read_end, 65536)
+        if not chunk:
+            break
         chunks.append(chunk)
     _, status = os.waitpid(pid, 0)
     wall_ms = (time.perf_counter_ns() - start) / 1e6
