@@ -25,6 +25,20 @@ struct NoObserver {
   constexpr void operator()(const StepState& /*state*/) const noexcept {}
 };
 
+// How a step moves the position. The programs move it with the velocity just
+// updated (semi-implicit, symplectic Euler); explicit Euler moves it with the
+// velocity from before the update, and exists only to show what that costs.
+enum class Method {
+  semi_implicit,
+  explicit_euler,
+};
+
+// A run no program makes: another method, or a span other than one year.
+struct StudyRun {
+  Method method;
+  double span;  // s; the run ends with the first step past it
+};
+
 namespace detail {
 
 inline constexpr double min_start = 1e300;
@@ -43,10 +57,15 @@ inline double track_max(double tracker, double sample) {
 }
 inline double track_min(double tracker, double sample) { return sample < tracker ? sample : tracker; }
 
-// One instantiation per velocity form and energy flag, so the step carries
-// no branch on the settings.
-template <VelocityUpdate form, bool track_energy, typename Observer>
-RunResult integrate(const double dt, const double max_start, Observer&& observe) {
+// The programs' span, a constant in their end test.
+struct OneYear {
+  constexpr explicit operator double() const { return duration; }
+};
+
+// One instantiation per velocity form, energy flag, method and kind of span,
+// so the step carries no branch on the settings.
+template <VelocityUpdate form, bool track_energy, Method method, typename Span, typename Observer>
+RunResult integrate(const double dt, const double max_start, const Span span, Observer&& observe) {
   const double k = ((-G) * sunmass) * dt;
   Vect3d pos{eah, 0, 0};
   Vect3d vel{0, aphelion_speed, 0};
@@ -57,11 +76,13 @@ RunResult integrate(const double dt, const double max_start, Observer&& observe)
   std::int32_t iterations = 0;
 
   // The step: velocity from gravity at the old position, speed tracked,
-  // position moved with the new velocity (semi-implicit Euler), radius tracked,
-  // energy from the new radius and the new speed, then the clock and the end
-  // test. The test follows the step, so there is always at least one.
+  // position moved with the new velocity (semi-implicit Euler; explicit Euler
+  // takes the old one), radius tracked, energy from the new radius and the new
+  // speed, then the clock and the end test. The test follows the step, so
+  // there is always at least one.
   for (;;) {
     const double s = pos.acceleration();
+    [[maybe_unused]] const Vect3d old_vel = vel;
     if constexpr (form == VelocityUpdate::folded) {
       vel += (pos * s) * k;
     } else {
@@ -73,7 +94,11 @@ RunResult integrate(const double dt, const double max_start, Observer&& observe)
     maxv = track_max(maxv, mv);
     minv = track_min(minv, mv);
 
-    pos += vel * dt;
+    if constexpr (method == Method::semi_implicit) {
+      pos += vel * dt;
+    } else {
+      pos += old_vel * dt;
+    }
 
     const double mr = pos.mag();
     maxr = track_max(maxr, mr);
@@ -89,11 +114,23 @@ RunResult integrate(const double dt, const double max_start, Observer&& observe)
 
     elapsed_time += dt;
     observe(StepState{elapsed_time, mr, mv, e});
-    if (elapsed_time > duration) {
+    if (elapsed_time > static_cast<double>(span)) {
       return {maxr, minr, maxv, minv, maxe, mine, iterations};
     }
     ++iterations;
   }
+}
+
+template <Method method, typename Span, typename Observer>
+RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
+  const double dt = settings.dt;
+  const double max_start = settings.max_start;
+  if (settings.form == VelocityUpdate::folded) {
+    return settings.track_energy ? integrate<VelocityUpdate::folded, true, method>(dt, max_start, span, observe)
+                                 : integrate<VelocityUpdate::folded, false, method>(dt, max_start, span, observe);
+  }
+  return settings.track_energy ? integrate<VelocityUpdate::stepwise, true, method>(dt, max_start, span, observe)
+                               : integrate<VelocityUpdate::stepwise, false, method>(dt, max_start, span, observe);
 }
 
 }  // namespace detail
@@ -101,14 +138,17 @@ RunResult integrate(const double dt, const double max_start, Observer&& observe)
 // run_orbit, with observe(state) called after each step, the last included.
 template <std::invocable<const StepState&> Observer>
 RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
-  const double dt = settings.dt;
-  const double max_start = settings.max_start;
-  if (settings.form == VelocityUpdate::folded) {
-    return settings.track_energy ? detail::integrate<VelocityUpdate::folded, true>(dt, max_start, observe)
-                                 : detail::integrate<VelocityUpdate::folded, false>(dt, max_start, observe);
+  return detail::dispatch<Method::semi_implicit>(settings, detail::OneYear{}, observe);
+}
+
+// The same loop with another method or span, for the error study. With
+// {Method::semi_implicit, duration} it is run_orbit_observed to the bit.
+template <std::invocable<const StepState&> Observer>
+RunResult run_orbit_observed(const RunSettings settings, const StudyRun study, Observer&& observe) {
+  if (study.method == Method::explicit_euler) {
+    return detail::dispatch<Method::explicit_euler>(settings, study.span, observe);
   }
-  return settings.track_energy ? detail::integrate<VelocityUpdate::stepwise, true>(dt, max_start, observe)
-                               : detail::integrate<VelocityUpdate::stepwise, false>(dt, max_start, observe);
+  return detail::dispatch<Method::semi_implicit>(settings, study.span, observe);
 }
 
 }  // namespace helioloop

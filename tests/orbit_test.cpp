@@ -5,8 +5,10 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bare_orbit.hpp"
+#include "orbit_run.hpp"
 #include "programs.hpp"
 #include "reported_programs.hpp"
 #include "run_bits.hpp"
@@ -85,6 +87,13 @@ TEST_P(ProgramYear, MatchesTheBareLoopBitForBit) {
   EXPECT_EQ(support::run_bits(run_orbit(GetParam().settings)), support::run_bits(bare_year(GetParam())));
 }
 
+// The study's way in, with the programs' method and span, is the same loop.
+TEST_P(ProgramYear, SemiImplicitStudyRunOfAYearIsTheProgramsRun) {
+  const RunResult study =
+      run_orbit_observed(GetParam().settings, StudyRun{Method::semi_implicit, duration}, NoObserver{});
+  EXPECT_EQ(support::run_bits(study), support::run_bits(bare_year(GetParam())));
+}
+
 TEST_P(ProgramYear, GivesTheReportedFigures) {
   const support::ReportedProgram& p = GetParam();
   const RunResult r = run_orbit(p.settings);
@@ -114,23 +123,86 @@ TEST(OrbitYear, SemiImplicitStepConservesEnergy) {
   const double error = relative_energy_error(run_orbit(programs::simulator));
   EXPECT_LT(error, 1e-5);
 
-  double px = eah, py = 0, vx = 0, vy = aphelion_speed;
-  double maxe = -1e300, mine = 1e300;
-  for (int step = 0; step < 3155761; ++step) {
+  const RunResult explicit_euler =
+      run_orbit_observed(programs::simulator, StudyRun{Method::explicit_euler, duration}, NoObserver{});
+  EXPECT_GT(relative_energy_error(explicit_euler), 100 * error);
+}
+
+// What one step yields, as an observer sees it.
+struct Steps {
+  std::vector<StepState> seen;
+  void operator()(const StepState& state) { seen.push_back(state); }
+};
+
+// Explicit Euler written out on bare doubles: both velocities from gravity at
+// the old position, the position moved with the old velocity. z stays 0 and
+// adds nothing to a sum.
+std::vector<StepState> explicit_euler_steps(VelocityUpdate form, double dt, int steps) {
+  const double k = ((-G) * sunmass) * dt;
+  double px = eah, py = 0, vx = 0, vy = aphelion_speed, t = 0;
+  std::vector<StepState> seen;
+  for (int step = 0; step < steps; ++step) {
     const double s = std::pow(px * px + py * py, -1.5);
     const double ox = vx, oy = vy;
-    vx += (px * s) * (((-G) * sunmass) * 10);
-    vy += (py * s) * (((-G) * sunmass) * 10);
-    px += ox * 10;
-    py += oy * 10;
-    const double e = energy(std::sqrt(px * px + py * py), std::sqrt(vx * vx + vy * vy));
-    maxe = std::fmax(maxe, e);
-    mine = std::fmin(mine, e);
+    if (form == VelocityUpdate::folded) {
+      vx += (px * s) * k;
+      vy += (py * s) * k;
+    } else {
+      vx += (((px * s) * (-G)) * sunmass) * dt;
+      vy += (((py * s) * (-G)) * sunmass) * dt;
+    }
+    const double v = std::sqrt(vx * vx + vy * vy);
+    px += ox * dt;
+    py += oy * dt;
+    const double r = std::sqrt(px * px + py * py);
+    t += dt;
+    seen.push_back({t, r, v, energy(r, v)});
   }
-  RunResult explicit_euler{};
-  explicit_euler.maxe = maxe;
-  explicit_euler.mine = mine;
-  EXPECT_GT(relative_energy_error(explicit_euler), 100 * error);
+  return seen;
+}
+
+TEST(OrbitRun, ExplicitEulerIsTheWrittenOutStep) {
+  constexpr int steps = 20'000;
+  for (const RunSettings& settings : {programs::simulator, programs::energy_program}) {
+    SCOPED_TRACE(settings.form == VelocityUpdate::folded ? "folded" : "stepwise");
+    // A span that ends the run after exactly that many steps.
+    Steps run;
+    run_orbit_observed(settings, StudyRun{Method::explicit_euler, (steps - 0.5) * settings.dt}, run);
+    const std::vector<StepState> ref = explicit_euler_steps(settings.form, settings.dt, steps);
+    ASSERT_EQ(run.seen.size(), ref.size());
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+      ASSERT_EQ(bits(run.seen[i].time), bits(ref[i].time)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].r), bits(ref[i].r)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].v), bits(ref[i].v)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].e), bits(ref[i].e)) << "step " << i;
+    }
+  }
+}
+
+// The run's span ends it like the year: with the first step past it, so a
+// step landing on it exactly is followed by one more.
+TEST(OrbitRun, SpanEndsTheRunWithTheFirstStepPastIt) {
+  struct Case {
+    Method method;
+    double span;
+    int steps;
+  };
+  const Case cases[] = {
+      {Method::semi_implicit, duration, 31558},       // one year of 1000 s steps: 31557.6 of them
+      {Method::explicit_euler, 2 * duration, 63116},  // two years
+      {Method::semi_implicit, 63116000, 63117},       // on a step exactly
+      {Method::explicit_euler, 1, 1},                 // shorter than a step
+  };
+  RunSettings settings = programs::simulator;
+  settings.dt = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span);
+    Steps run;
+    const RunResult r = run_orbit_observed(settings, StudyRun{c.method, c.span}, run);
+    ASSERT_EQ(run.seen.size(), static_cast<std::size_t>(c.steps));
+    EXPECT_EQ(r.iterations, c.steps - 1);
+    EXPECT_EQ(run.seen.back().time, c.steps * 1000.0);
+  }
 }
 
 TEST(OrbitRun, StepLongerThanTheYearMakesExactlyOne) {
