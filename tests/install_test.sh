@@ -30,7 +30,7 @@ report=$("$prefix/bin/helioloop" 2>&1)
 [ "$("$prefix/bin/helioloop-baseline" | wc -l)" -eq 10 ]
 
 for page in helioloop helioloop-energy helioloop-baseline; do
-  MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep -q '^EXIT STATUS$' ||
+  MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep '^EXIT STATUS$' >/dev/null ||
     { echo "man page $page.1 does not render" >&2; exit 1; }
 done
 echo "installed and ran: $(printf '%s ' $installed)"
