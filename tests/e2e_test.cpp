@@ -1,25 +1,25 @@
 // The three programs run for real: fork and exec with their standard
-// descriptors on pipes, files, /dev/full, a pipe without a reader, or closed,
-// and with resource limits set in the child.
+// descriptors on pipes, files, /dev/full, a pipe without a reader, a full
+// non-blocking pipe, a socket that keeps write boundaries, or closed, and
+// with resource limits set in the child.
 
-#include <fcntl.h>
-#include <poll.h>
 #include <regex.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "launch.hpp"
+
 namespace {
+
+using helioloop::test::Launch;
+using helioloop::test::Outcome;
+using helioloop::test::Stdout;
 
 struct Program {
   const char* name;
@@ -94,206 +94,8 @@ const Program programs[] = {
 
 void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
 
-enum class Stdout {
-  pipe,            // read by the test
-  closed,          // not open at all
-  no_reader,       // a pipe whose read end is closed
-  dev_full,        // /dev/full
-  file,            // a regular file, read back by the test
-  read_only_file,  // a regular file opened for reading only
-  pipe_read_end,   // the read end of a pipe
-};
-
-struct Launch {
-  Stdout out = Stdout::pipe;
-  bool close_stdin = false;
-  bool close_stderr = false;
-  std::vector<std::string> args{};
-  std::size_t read_size = 65536;  // bytes per read of stdout
-  useconds_t pause = 0;           // between reads
-  int leave_after_lines = -1;     // the reader closes its end after this many lines
-  rlim_t file_size_limit = RLIM_INFINITY;
-  rlim_t descriptor_limit = RLIM_INFINITY;
-  bool core_dumps = true;  // as the test's own limit allows; off where an abort is expected
-};
-
-struct Outcome {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or -1 when ended by a signal
-  int signal = 0;
-  bool core = false;
-  double wall_ms = 0;  // from before the fork to after the child was reaped
-};
-
-void close_if_open(int fd) {
-  if (fd >= 0) {
-    ::close(fd);
-  }
-}
-
-// A fresh regular file for the child's stdout, already unlinked.
-int scratch_file() {
-  std::string path = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
-  path += "/helioloop-e2e-XXXXXX";
-  const int fd = ::mkstemp(path.data());
-  if (fd >= 0) {
-    ::unlink(path.c_str());
-  }
-  return fd;
-}
-
-std::string contents(int fd) {
-  std::string text;
-  char buffer[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n <= 0) {
-      return text;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
-    at += n;
-  }
-}
-
 Outcome run(const Program& program, const Launch& launch) {
-  const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + program.name;
-  int out[2] = {-1, -1};
-  int err[2] = {-1, -1};
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe";
-    return {};
-  }
-  if (launch.out == Stdout::no_reader) {
-    close_if_open(out[0]);
-    out[0] = -1;
-  }
-  int file = -1;
-  if (launch.out == Stdout::file || launch.out == Stdout::read_only_file) {
-    file = scratch_file();
-    if (file < 0) {
-      ADD_FAILURE() << "scratch file";
-      return {};
-    }
-  }
-
-  std::vector<std::string> args{path};
-  args.insert(args.end(), launch.args.begin(), launch.args.end());
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& arg : args) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // What the program does about SIGPIPE and SIGXFSZ must be its own doing.
-    std::signal(SIGPIPE, SIG_DFL);
-    std::signal(SIGXFSZ, SIG_DFL);
-    const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
-    ::setrlimit(RLIMIT_FSIZE, &file_size);
-    // A child that hangs is ended by SIGXCPU, not waited for.
-    const rlimit cpu{120, 120};
-    ::setrlimit(RLIMIT_CPU, &cpu);
-    if (!launch.core_dumps) {
-      const rlimit none{0, 0};
-      ::setrlimit(RLIMIT_CORE, &none);
-    }
-    if (launch.close_stdin) {
-      ::close(0);
-    }
-    switch (launch.out) {
-      case Stdout::pipe:
-      case Stdout::no_reader:
-        ::dup2(out[1], 1);
-        break;
-      case Stdout::closed:
-        ::close(1);
-        break;
-      case Stdout::dev_full:
-        ::dup2(::open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
-        break;
-      case Stdout::file:
-        ::dup2(file, 1);
-        break;
-      case Stdout::read_only_file:
-        ::dup2(::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC), 1);
-        break;
-      case Stdout::pipe_read_end:
-        ::dup2(out[0], 1);
-        break;
-    }
-    if (launch.close_stderr) {
-      ::close(2);
-    } else {
-      ::dup2(err[1], 2);
-    }
-    // Last, as it may leave no descriptor to open for the lines above.
-    const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
-    ::setrlimit(RLIMIT_NOFILE, &descriptors);
-    ::execv(path.c_str(), argv.data());
-    ::_exit(127);
-  }
-  close_if_open(out[1]);
-  close_if_open(err[1]);
-  if (launch.out != Stdout::pipe) {
-    close_if_open(out[0]);
-    out[0] = -1;
-  }
-
-  Outcome outcome;
-  int lines = 0;
-  while (out[0] >= 0 || err[0] >= 0) {
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      continue;
-    }
-    char buffer[65536];
-    if (fds[0].revents != 0) {
-      const ssize_t n = ::read(out[0], buffer, std::min(sizeof buffer, launch.read_size));
-      if (n <= 0) {
-        close_if_open(out[0]);
-        out[0] = -1;
-      } else {
-        outcome.out.append(buffer, static_cast<std::size_t>(n));
-        for (ssize_t i = 0; i < n; ++i) {
-          lines += buffer[i] == '\n';
-        }
-        if (launch.leave_after_lines >= 0 && lines >= launch.leave_after_lines) {
-          close_if_open(out[0]);
-          out[0] = -1;
-        }
-        if (launch.pause > 0) {
-          ::usleep(launch.pause);
-        }
-      }
-    }
-    if (fds[1].revents != 0) {
-      const ssize_t n = ::read(err[0], buffer, sizeof buffer);
-      if (n <= 0) {
-        close_if_open(err[0]);
-        err[0] = -1;
-      } else {
-        outcome.err.append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-  if (WIFEXITED(status)) {
-    outcome.status = WEXITSTATUS(status);
-  } else if (WIFSIGNALED(status)) {
-    outcome.signal = WTERMSIG(status);
-    outcome.core = WCOREDUMP(status);
-  }
-  if (file >= 0) {
-    outcome.out = contents(file);
-    ::close(file);
-  }
-  return outcome;
+  return helioloop::test::run(std::string{HELIOLOOP_BIN_DIR} + "/" + program.name, launch);
 }
 
 // "Elapsed algorithm time: " then F(3) of the run's milliseconds (no sign,
@@ -407,6 +209,49 @@ TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
     EXPECT_EQ(o.out, report.substr(0, o.out.size()));
     EXPECT_GE(o.out.size(), c.delivered);
     EXPECT_LE(o.out.size(), c.or_up_to);
+  }
+}
+
+// A full pipe its owner made non-blocking is a failed write, not a reason to
+// wait or to try again: the first line fails at once, with little CPU time
+// spent, and nothing of the report gets into the pipe.
+TEST_P(EndToEnd, AFullNonBlockingStdoutFailsAtOnce) {
+  const Outcome o = run(GetParam(), {.out = Stdout::full_nonblocking_pipe, .cpu_seconds = 5, .wall_seconds = 30});
+  EXPECT_EQ(o.signal, 0) << "a writer that retries spins until the CPU limit ends it";
+  EXPECT_EQ(o.status, 101);
+  EXPECT_EQ(o.err, diagnostic(GetParam(), "Resource temporarily unavailable (os error 11)"));
+  EXPECT_EQ(o.out, "");
+  EXPECT_LT(o.cpu_ms, 1000);
+}
+
+// On a socket that keeps write boundaries each message is one write: every
+// report line goes out in a write of its own as soon as it is formatted, but
+// helioloop's empty line 24 and its timing line, which go out together.
+TEST_P(EndToEnd, HandsTheSystemOneWritePerLine) {
+  const Outcome o = run(GetParam(), {.out = Stdout::seqpacket});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  expect_report(GetParam(), o);
+
+  std::vector<std::string> lines;
+  const std::string report{GetParam().report};
+  for (std::size_t at = 0; at < report.size();) {
+    const std::size_t next = report.find('\n', at) + 1;
+    lines.push_back(report.substr(at, next - at));
+    at = next;
+  }
+  if (GetParam().timed) {
+    ASSERT_EQ(lines.back(), "\n");
+    lines.pop_back();  // goes out with the timing line
+  }
+  ASSERT_EQ(o.reads.size(), lines.size() + (GetParam().timed ? 1 : 0));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(o.reads[i], lines[i]) << "write " << i + 1;
+  }
+  if (GetParam().timed) {
+    const std::string& last = o.reads.back();
+    EXPECT_EQ(last.substr(0, 1), "\n");
+    EXPECT_GE(timing_line_ms(last.substr(1)), 0) << last;
   }
 }
 

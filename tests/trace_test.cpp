@@ -3,14 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "launch.hpp"
 #include "orbit.hpp"
 #include "reported_programs.hpp"
 #include "run_bits.hpp"
@@ -19,44 +22,8 @@
 namespace helioloop {
 namespace {
 
-struct Command {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
-
-std::string read_all(FILE* file) {
-  std::string text;
-  char buffer[65536];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    text.append(buffer, n);
-  }
-  return text;
-}
-
-Command run(const std::string& args) {
-  Command result;
-  FILE* err = std::tmpfile();
-  if (err == nullptr) {
-    ADD_FAILURE() << "tmpfile";
-    return result;
-  }
-  const std::string command =
-      std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-trace " + args + " 2>/dev/fd/" + std::to_string(::fileno(err));
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "popen " << command;
-    std::fclose(err);
-    return result;
-  }
-  result.out = read_all(pipe);
-  const int status = ::pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::rewind(err);
-  result.err = read_all(err);
-  std::fclose(err);
-  return result;
+test::Outcome run(std::vector<std::string> args) {
+  return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-trace", {.args = std::move(args)});
 }
 
 // Every field of the row as a finite number, or nothing if one is not.
@@ -79,7 +46,7 @@ class TraceTool : public ::testing::TestWithParam<support::ReportedProgram> {};
 
 TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
   constexpr long every = 100'000;
-  const Command trace = run(std::string{GetParam().short_name} + " " + std::to_string(every));
+  const test::Outcome trace = run({GetParam().short_name, std::to_string(every)});
   ASSERT_EQ(trace.status, 0);
   EXPECT_EQ(trace.err, "");
   std::stringstream lines{trace.out};
@@ -125,12 +92,34 @@ TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
 INSTANTIATE_TEST_SUITE_P(Programs, TraceTool, ::testing::ValuesIn(support::reported_programs),
                          [](const auto& info) { return std::string{info.param.short_name}; });
 
+// Every step a row but the last, which comes anyway: one row, then the result.
+TEST(TraceToolUsage, TakesTheLargestN) {
+  const test::Outcome trace = run({"baseline", std::to_string(std::numeric_limits<long>::max())});
+  EXPECT_EQ(trace.status, 0);
+  EXPECT_EQ(trace.err, "");
+  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), 6) << trace.out;
+}
+
 TEST(TraceToolUsage, RefusesWhatItDoesNotKnow) {
-  for (const char* args : {"saturn", "simulator 0", "simulator 10x", "simulator -5", "simulator 1 2"}) {
-    SCOPED_TRACE(args);
-    const Command trace = run(args);
+  const std::vector<std::vector<std::string>> cases = {
+      {"saturn"},
+      {"simulator", "0"},
+      {"simulator", "10x"},
+      {"simulator", "-5"},
+      {"simulator", ""},
+      {"simulator", " 5"},
+      {"simulator", "1", "2"},
+      // Beyond any long: no saturating to the largest N.
+      {"simulator", "99999999999999999999"},
+      {"simulator", "-99999999999999999999"},
+      {"simulator", "9223372036854775808"},
+      {"simulator", std::to_string(std::numeric_limits<long>::max()) + "0"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    const test::Outcome trace = run(args);
     EXPECT_EQ(trace.status, 2);
-    EXPECT_EQ(trace.out, "");
+    EXPECT_EQ(trace.out.size(), 0u);
     EXPECT_EQ(trace.err, "usage: helioloop-trace [simulator|energy|baseline] [every N steps, N > 0]\n");
   }
 }

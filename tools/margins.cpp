@@ -7,14 +7,18 @@
 //   and 3.0287905e4, 0.003644 above the nearer one: a margin of 1.2e-7.
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "formatted.hpp"
 #include "orbit.hpp"
+#include "output.hpp"
 #include "reported_programs.hpp"
+#include "start_up.hpp"
 
 namespace {
+
+constexpr const char* program = "helioloop-margins";
 
 using helioloop::support::Figure;
 
@@ -30,7 +34,10 @@ long double half_unit(const Figure& figure, const std::string& text) {
 }  // namespace
 
 int main() {
-  std::printf("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin");
+  using helioloop::tools::formatted;
+  helioloop::start_up(program);
+  helioloop::Output out{program};
+  out.write(formatted("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin"));
   double smallest = INFINITY;
   std::string smallest_at;
   for (const helioloop::support::ReportedProgram& run : helioloop::support::reported_programs) {
@@ -45,13 +52,14 @@ int main() {
       const long double below = value - (printed - half);
       const long double above = (printed + half) - value;
       const auto margin = static_cast<double>(std::fmin(below, above) / std::fabs(value));
-      std::printf("%-18s %-6s %-24.17g %-13s %.3g\n", run.name, figure.name, figure.value, text.c_str(), margin);
+      out.write(
+          formatted("%-18s %-6s %-24.17g %-13s %.3g\n", run.name, figure.name, figure.value, text.c_str(), margin));
       if (margin < smallest) {
         smallest = margin;
         smallest_at = std::string{run.name} + " " + figure.name + " " + text;
       }
     }
   }
-  std::printf("smallest margin: %.3g, %s\n", smallest, smallest_at.c_str());
+  out.write(formatted("smallest margin: %.3g, %s\n", smallest, smallest_at.c_str()));
   return 0;
 }

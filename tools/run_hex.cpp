@@ -1,19 +1,29 @@
 // Prints the run of each program's settings as hex floats, every bit shown,
 // so that builds with other compilers and flags can be compared.
 
-#include <cstdio>
 #include <string>
 
+#include "formatted.hpp"
 #include "orbit.hpp"
+#include "output.hpp"
 #include "reported_programs.hpp"
 #include "run_bits.hpp"
+#include "start_up.hpp"
+
+namespace {
+
+constexpr const char* program = "helioloop-runhex";
+
+}  // namespace
 
 int main() {
-  std::printf("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
-              helioloop::perihelion_speed, helioloop::mean_energy);
-  for (const helioloop::support::ReportedProgram& program : helioloop::support::reported_programs) {
-    const std::string bits = helioloop::support::run_bits(helioloop::run_orbit(program.settings), ' ');
-    std::printf("%s %s\n", program.name, bits.c_str());
+  using helioloop::tools::formatted;
+  helioloop::start_up(program);
+  helioloop::Output out{program};
+  out.write(formatted("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
+                      helioloop::perihelion_speed, helioloop::mean_energy));
+  for (const helioloop::support::ReportedProgram& run : helioloop::support::reported_programs) {
+    out.line(run.name, " ", helioloop::support::run_bits(helioloop::run_orbit(run.settings), ' '));
   }
   return 0;
 }

@@ -1,0 +1,253 @@
+#include "launch.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+
+namespace helioloop::test {
+
+namespace {
+
+void close_if_open(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+// A fresh regular file for the child's stdout, already unlinked.
+int scratch_file() {
+  std::string path = (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
+  path += "/helioloop-e2e-XXXXXX";
+  const int fd = ::mkstemp(path.data());
+  if (fd >= 0) {
+    ::unlink(path.c_str());
+  }
+  return fd;
+}
+
+std::string contents(int fd) {
+  std::string text;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n <= 0) {
+      return text;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
+}
+
+// Sets O_NONBLOCK on the write end and fills the pipe until the system takes
+// no more, a page at a time and then byte by byte. Returns the bytes taken.
+std::size_t fill(int write_end) {
+  ::fcntl(write_end, F_SETFL, ::fcntl(write_end, F_GETFL) | O_NONBLOCK);
+  const std::string page(4096, '#');
+  std::size_t filled = 0;
+  for (const std::size_t size : {page.size(), std::size_t{1}}) {
+    for (ssize_t n = 0; (n = ::write(write_end, page.data(), size)) > 0;) {
+      filled += static_cast<std::size_t>(n);
+    }
+  }
+  return filled;
+}
+
+// Everything the pipe holds now, without waiting.
+std::string drain(int read_end) {
+  ::fcntl(read_end, F_SETFL, ::fcntl(read_end, F_GETFL) | O_NONBLOCK);
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n = 0; (n = ::read(read_end, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+[[noreturn]] void exec_child(const std::string& path, std::vector<char*>& argv, const Launch& launch, int out[2],
+                             int err[2], int file) {
+  // What the program does about SIGPIPE and SIGXFSZ must be its own doing.
+  for (const int signal : {SIGPIPE, SIGXFSZ}) {
+    std::signal(signal, launch.signals_ignored ? SIG_IGN : SIG_DFL);
+  }
+  const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
+  ::setrlimit(RLIMIT_FSIZE, &file_size);
+  const rlimit cpu{launch.cpu_seconds, launch.cpu_seconds};
+  ::setrlimit(RLIMIT_CPU, &cpu);
+  if (!launch.core_dumps) {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+  }
+  if (launch.close_stdin) {
+    ::close(0);
+  }
+  switch (launch.out) {
+    case Stdout::pipe:
+    case Stdout::no_reader:
+    case Stdout::full_nonblocking_pipe:
+    case Stdout::seqpacket:
+      ::dup2(out[1], 1);
+      break;
+    case Stdout::closed:
+      ::close(1);
+      break;
+    case Stdout::dev_full:
+      ::dup2(::open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
+      break;
+    case Stdout::file:
+      ::dup2(file, 1);
+      break;
+    case Stdout::read_only_file:
+      ::dup2(::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC), 1);
+      break;
+    case Stdout::pipe_read_end:
+      ::dup2(out[0], 1);
+      break;
+  }
+  if (launch.close_stderr) {
+    ::close(2);
+  } else {
+    ::dup2(err[1], 2);
+  }
+  // Last, as it may leave no descriptor to open for the lines above.
+  const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
+  ::setrlimit(RLIMIT_NOFILE, &descriptors);
+  ::execv(path.c_str(), argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+Outcome run(const std::string& path, const Launch& launch) {
+  int out[2] = {-1, -1};
+  int err[2] = {-1, -1};
+  const bool made = launch.out == Stdout::seqpacket ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) == 0
+                                                    : ::pipe2(out, O_CLOEXEC) == 0;
+  if (!made || ::pipe2(err, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe or socket pair";
+    return {};
+  }
+  if (launch.out == Stdout::no_reader) {
+    close_if_open(out[0]);
+  }
+  const std::size_t filled = launch.out == Stdout::full_nonblocking_pipe ? fill(out[1]) : 0;
+  int file = -1;
+  if (launch.out == Stdout::file || launch.out == Stdout::read_only_file) {
+    file = scratch_file();
+    if (file < 0) {
+      ADD_FAILURE() << "scratch file";
+      return {};
+    }
+  }
+
+  std::vector<std::string> args{path};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (std::string& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + std::chrono::seconds{launch.wall_seconds};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    exec_child(path, argv, launch, out, err, file);
+  }
+  close_if_open(out[1]);
+  close_if_open(err[1]);
+  // The full pipe is read once the child has gone; the others, but the
+  // test's pipe and socket, have no reader here.
+  int kept = -1;
+  if (launch.out == Stdout::full_nonblocking_pipe) {
+    kept = out[0];
+    out[0] = -1;
+  } else if (launch.out != Stdout::pipe && launch.out != Stdout::seqpacket) {
+    close_if_open(out[0]);
+  }
+
+  Outcome outcome;
+  bool killed = false;
+  const auto kill_at_deadline = [&] {
+    if (!killed && std::chrono::steady_clock::now() >= deadline) {
+      ADD_FAILURE() << path << " still running after " << launch.wall_seconds << " s: killed";
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+  };
+  int lines = 0;
+  while (out[0] >= 0 || err[0] >= 0) {
+    kill_at_deadline();
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    if (::poll(fds, 2, 100) <= 0) {
+      continue;
+    }
+    char buffer[65536];
+    if (fds[0].revents != 0) {
+      const ssize_t n = ::read(out[0], buffer, std::min(sizeof buffer, launch.read_size));
+      if (n <= 0) {
+        close_if_open(out[0]);
+      } else {
+        outcome.out.append(buffer, static_cast<std::size_t>(n));
+        outcome.reads.emplace_back(buffer, static_cast<std::size_t>(n));
+        lines += static_cast<int>(std::count(buffer, buffer + n, '\n'));
+        if (launch.leave_after_lines >= 0 && lines >= launch.leave_after_lines) {
+          close_if_open(out[0]);
+        }
+        if (launch.pause > 0) {
+          ::usleep(launch.pause);
+        }
+      }
+    }
+    if (fds[1].revents != 0) {
+      const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+      if (n <= 0) {
+        close_if_open(err[0]);
+      } else {
+        outcome.err.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    kill_at_deadline();
+    ::usleep(1000);
+  }
+  outcome.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+  const auto ms = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+  };
+  outcome.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
+  if (WIFEXITED(status)) {
+    outcome.status = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    outcome.signal = WTERMSIG(status);
+    outcome.core = WCOREDUMP(status);
+  }
+  if (file >= 0) {
+    outcome.out = contents(file);
+    ::close(file);
+  }
+  if (kept >= 0) {
+    const std::string held = drain(kept);
+    ::close(kept);
+    if (held.size() < filled || held.find_first_not_of('#') < filled) {
+      ADD_FAILURE() << "the pipe lost its filling";
+    }
+    outcome.out = held.substr(std::min(filled, held.size()));
+  }
+  return outcome;
+}
+
+}  // namespace helioloop::test

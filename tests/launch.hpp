@@ -1,0 +1,66 @@
+#pragma once
+
+// Runs a built program for real: fork and exec with its standard descriptors
+// on pipes, files, devices, sockets or closed, and with resource limits and
+// signal dispositions set in the child.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace helioloop::test {
+
+enum class Stdout {
+  pipe,            // read by the test
+  closed,          // not open at all
+  no_reader,       // a pipe whose read end is closed
+  dev_full,        // /dev/full
+  file,            // a regular file, read back by the test
+  read_only_file,  // a regular file opened for reading only
+  pipe_read_end,   // the read end of a pipe
+  // A pipe set O_NONBLOCK and filled to the last byte before the program
+  // starts, and read only once it has ended.
+  full_nonblocking_pipe,
+  // One end of a SOCK_SEQPACKET socket pair, which keeps write boundaries:
+  // each of Outcome::reads is then exactly one write(2) of the program.
+  seqpacket,
+};
+
+struct Launch {
+  Stdout out = Stdout::pipe;
+  bool close_stdin = false;
+  bool close_stderr = false;
+  std::vector<std::string> args{};
+  std::size_t read_size = 65536;  // bytes per read of stdout
+  useconds_t pause = 0;           // between reads
+  int leave_after_lines = -1;     // the reader closes its end after this many lines
+  rlim_t file_size_limit = RLIM_INFINITY;
+  rlim_t descriptor_limit = RLIM_INFINITY;
+  bool core_dumps = true;  // as the test's own limit allows; off where an abort is expected
+  // SIGPIPE and SIGXFSZ as the child inherits them: ignored, as a shell's
+  // `trap '' PIPE XFSZ` leaves them, or at their default, which kills.
+  bool signals_ignored = false;
+  // A child that spins is ended by SIGXCPU, one that hangs is killed at the
+  // wall limit: neither is waited for.
+  rlim_t cpu_seconds = 120;
+  int wall_seconds = 240;
+};
+
+struct Outcome {
+  std::string out;
+  std::vector<std::string> reads;  // out as the test read it
+  std::string err;
+  int status = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;
+  bool core = false;
+  double wall_ms = 0;  // from before the fork to after the child was reaped
+  double cpu_ms = 0;   // the child's user and system time
+};
+
+// Runs the program at path with the arguments and descriptors of launch.
+Outcome run(const std::string& path, const Launch& launch);
+
+}  // namespace helioloop::test

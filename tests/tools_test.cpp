@@ -1,0 +1,77 @@
+// The helper tools run for real on a standard output that fails: each ends
+// with the writer's status and one diagnostic line, never with its output
+// silently lost or with a signal. CI compares the tools' outputs, so a tool
+// that printed nothing and succeeded would pass a comparison with another.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "launch.hpp"
+
+namespace helioloop {
+namespace {
+
+struct Tool {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
+
+test::Outcome run(const Tool& tool, test::Launch launch) {
+  launch.args = tool.args;
+  return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/" + tool.name, launch);
+}
+
+class ToolOutput : public ::testing::TestWithParam<Tool> {};
+
+TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
+  const test::Outcome whole = run(GetParam(), {});
+  ASSERT_EQ(whole.status, 0);
+  ASSERT_EQ(whole.err, "");
+  ASSERT_GT(whole.out.size(), 100u);
+
+  struct Case {
+    const char* name;
+    test::Launch launch;
+    const char* reason;
+    std::size_t delivered;  // bytes of the output that arrive
+  };
+  constexpr std::size_t limit = 30;  // inside the first line of each tool
+  const Case cases[] = {
+      {"/dev/full", {.out = test::Stdout::dev_full}, "No space left on device (os error 28)", 0},
+      {"file opened read-only", {.out = test::Stdout::read_only_file}, "Bad file descriptor (os error 9)", 0},
+      {"pipe without reader", {.out = test::Stdout::no_reader}, "Broken pipe (os error 32)", 0},
+      {"pipe without reader, SIGPIPE ignored",
+       {.out = test::Stdout::no_reader, .signals_ignored = true},
+       "Broken pipe (os error 32)",
+       0},
+      {"file size limit", {.out = test::Stdout::file, .file_size_limit = limit}, "File too large (os error 27)", limit},
+      {"file size limit, SIGXFSZ ignored",
+       {.out = test::Stdout::file, .file_size_limit = limit, .signals_ignored = true},
+       "File too large (os error 27)",
+       limit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const test::Outcome o = run(GetParam(), c.launch);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.status, 101);
+    EXPECT_EQ(o.err, std::string{GetParam().name} + ": failed printing to stdout: " + c.reason + "\n");
+    EXPECT_EQ(o.out, whole.out.substr(0, c.delivered));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput,
+                         ::testing::Values(Tool{"helioloop-runhex", {}}, Tool{"helioloop-margins", {}},
+                                           Tool{"helioloop-trace", {"baseline", "100000"}}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           return name.substr(name.find('-') + 1);
+                         });
+
+}  // namespace
+}  // namespace helioloop
