@@ -4,6 +4,7 @@
 // with resource limits set in the child.
 
 #include <regex.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,35 @@ TEST_P(EndToEnd, WithoutANullDeviceAbortsAndSaysWhy) {
   EXPECT_EQ(o.signal, SIGABRT);
   EXPECT_EQ(o.err, std::string{GetParam().name} +
                        ": cannot open /dev/null in place of closed descriptor 1: Too many open files (os error 24)\n");
+}
+
+// A sandbox that denies the calls start-up makes, to check a descriptor or
+// to ignore a signal, ends the program before its first line.
+TEST_P(EndToEnd, InASandboxThatDeniesStartUpAbortsAndSaysWhy) {
+#ifdef HELIOLOOP_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime makes these calls itself before the program starts";
+#endif
+#ifdef SYS_fcntl64
+  constexpr long fcntl_call = SYS_fcntl64;
+#else
+  constexpr long fcntl_call = SYS_fcntl;
+#endif
+  struct Case {
+    long denied;
+    std::string said;
+  };
+  const Case cases[] = {
+      {fcntl_call, "cannot check descriptor 0: Operation not permitted (os error 1)"},
+      {SYS_rt_sigaction, "cannot ignore signal " + std::to_string(SIGPIPE) + ": Operation not permitted (os error 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const Outcome o = run(GetParam(), {.core_dumps = false, .denied_syscall = c.denied});
+    EXPECT_FALSE(o.core);
+    EXPECT_EQ(o.signal, SIGABRT);
+    EXPECT_EQ(o.err, std::string{GetParam().name} + ": " + c.said + "\n");
+    EXPECT_EQ(o.out, "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(programs), [](const auto& info) {

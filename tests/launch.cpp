@@ -1,7 +1,10 @@
 #include "launch.hpp"
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 
@@ -11,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace helioloop::test {
@@ -73,6 +78,19 @@ std::string drain(int read_end) {
   return text;
 }
 
+// From here on the system call fails with EPERM, in this process and what
+// it executes. Returns false where the filter cannot be set.
+bool deny(long syscall) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(syscall), 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 [[noreturn]] void exec_child(const std::string& path, std::vector<char*>& argv, const Launch& launch, int out[2],
                              int err[2], int file) {
   // What the program does about SIGPIPE and SIGXFSZ must be its own doing.
@@ -121,6 +139,9 @@ std::string drain(int read_end) {
   // Last, as it may leave no descriptor to open for the lines above.
   const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
   ::setrlimit(RLIMIT_NOFILE, &descriptors);
+  if (launch.denied_syscall >= 0 && !deny(launch.denied_syscall)) {
+    ::_exit(126);
+  }
   ::execv(path.c_str(), argv.data());
   ::_exit(127);
 }

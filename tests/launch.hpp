@@ -47,6 +47,9 @@ struct Launch {
   // wall limit: neither is waited for.
   rlim_t cpu_seconds = 120;
   int wall_seconds = 240;
+  // A seccomp filter, as a sandbox sets one, makes this system call fail
+  // with EPERM in the program; -1 for none.
+  long denied_syscall = -1;
 };
 
 struct Outcome {
