@@ -217,7 +217,7 @@ TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
 // wait or to try again: the first line fails at once, with little CPU time
 // spent, and nothing of the report gets into the pipe.
 TEST_P(EndToEnd, AFullNonBlockingStdoutFailsAtOnce) {
-  const Outcome o = run(GetParam(), {.out = Stdout::full_nonblocking_pipe, .cpu_seconds = 5, .wall_seconds = 30});
+  const Outcome o = run(GetParam(), {.out = Stdout::full_nonblocking_pipe, .cpu_seconds = 5, .wall_seconds = 10});
   EXPECT_EQ(o.signal, 0) << "a writer that retries spins until the CPU limit ends it";
   EXPECT_EQ(o.status, 101);
   EXPECT_EQ(o.err, diagnostic(GetParam(), "Resource temporarily unavailable (os error 11)"));
