@@ -67,7 +67,8 @@ TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput,
                          ::testing::Values(Tool{"helioloop-runhex", {}}, Tool{"helioloop-margins", {}},
-                                           Tool{"helioloop-trace", {"baseline", "100000"}}),
+                                           Tool{"helioloop-trace", {"baseline", "100000"}},
+                                           Tool{"helioloop-study", {"years"}}),
                          [](const auto& info) {
                            std::string name = info.param.name;
                            return name.substr(name.find('-') + 1);
