@@ -19,6 +19,7 @@ struct StepState {
   double r;     // m
   double v;     // m/s
   double e;     // J, computed for the observer also where the run tracks no energy
+  double r2;    // m², the squared radius: the argument of the next step's power
 };
 
 struct NoObserver {
@@ -64,7 +65,8 @@ struct OneYear {
 
 // One instantiation per velocity form, energy flag, method and kind of span,
 // so the step carries no branch on the settings.
-template <VelocityUpdate form, bool track_energy, Method method, typename Span, typename Observer>
+template <VelocityUpdate form, bool track_energy, Method method, three_halves::Products products, typename Span,
+          typename Observer>
 RunResult integrate(const double dt, const double max_start, const Span span, Observer&& observe) {
   const double k = ((-G) * sunmass) * dt;
   Vect3d pos{eah, 0, 0};
@@ -81,7 +83,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
   // speed, then the clock and the end test. The test follows the step, so
   // there is always at least one.
   for (;;) {
-    const double s = pos.acceleration();
+    const double s = pos.acceleration<products>();
     [[maybe_unused]] const Vect3d old_vel = vel;
     if constexpr (form == VelocityUpdate::folded) {
       vel += (pos * s) * k;
@@ -113,7 +115,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
     }
 
     elapsed_time += dt;
-    observe(StepState{elapsed_time, mr, mv, e});
+    observe(StepState{elapsed_time, mr, mv, e, pos.sumsq()});
     if (elapsed_time > static_cast<double>(span)) {
       return {maxr, minr, maxv, minv, maxe, mine, iterations};
     }
@@ -121,24 +123,27 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
   }
 }
 
-template <Method method, typename Span, typename Observer>
+template <Method method, three_halves::Products products, typename Span, typename Observer>
 RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
   const double dt = settings.dt;
   const double max_start = settings.max_start;
   if (settings.form == VelocityUpdate::folded) {
-    return settings.track_energy ? integrate<VelocityUpdate::folded, true, method>(dt, max_start, span, observe)
-                                 : integrate<VelocityUpdate::folded, false, method>(dt, max_start, span, observe);
+    return settings.track_energy
+               ? integrate<VelocityUpdate::folded, true, method, products>(dt, max_start, span, observe)
+               : integrate<VelocityUpdate::folded, false, method, products>(dt, max_start, span, observe);
   }
-  return settings.track_energy ? integrate<VelocityUpdate::stepwise, true, method>(dt, max_start, span, observe)
-                               : integrate<VelocityUpdate::stepwise, false, method>(dt, max_start, span, observe);
+  return settings.track_energy
+             ? integrate<VelocityUpdate::stepwise, true, method, products>(dt, max_start, span, observe)
+             : integrate<VelocityUpdate::stepwise, false, method, products>(dt, max_start, span, observe);
 }
 
 }  // namespace detail
 
 // run_orbit, with observe(state) called after each step, the last included.
-template <std::invocable<const StepState&> Observer>
+// products chooses how the exact-power build forms its error terms.
+template <three_halves::Products products = three_halves::native, std::invocable<const StepState&> Observer>
 RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
-  return detail::dispatch<Method::semi_implicit>(settings, detail::OneYear{}, observe);
+  return detail::dispatch<Method::semi_implicit, products>(settings, detail::OneYear{}, observe);
 }
 
 // The same loop with another method or span, for the error study. With
@@ -146,9 +151,9 @@ RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
 template <std::invocable<const StepState&> Observer>
 RunResult run_orbit_observed(const RunSettings settings, const StudyRun study, Observer&& observe) {
   if (study.method == Method::explicit_euler) {
-    return detail::dispatch<Method::explicit_euler>(settings, study.span, observe);
+    return detail::dispatch<Method::explicit_euler, three_halves::native>(settings, study.span, observe);
   }
-  return detail::dispatch<Method::semi_implicit>(settings, study.span, observe);
+  return detail::dispatch<Method::semi_implicit, three_halves::native>(settings, study.span, observe);
 }
 
 }  // namespace helioloop

@@ -2,7 +2,26 @@
 
 #include <cmath>
 
+#include "inverse_three_halves.hpp"
+
 namespace helioloop {
+
+// The run's x^-1.5: the platform's pow, or in the exact-power build our own
+// correctly rounded one, with its error terms formed as products says.
+#if defined(HELIOLOOP_EXACT_POW)
+inline constexpr bool exact_pow_build = true;
+#else
+inline constexpr bool exact_pow_build = false;
+#endif
+
+template <three_halves::Products products = three_halves::native>
+inline double power_m1p5(double x) {
+  if constexpr (exact_pow_build) {
+    return three_halves::power<products>(x);
+  } else {
+    return std::pow(x, -1.5);
+  }
+}
 
 // A position (m) or a velocity (m/s) in Cartesian space. Made from its three
 // components only; every operation works component by component, x, y, z.
@@ -19,8 +38,11 @@ struct Vect3d {
   [[nodiscard]] double mag() const { return std::sqrt(sumsq()); }
 
   // The scalar 1/|v|³ of the law of gravitation, not a vector. Taken as
-  // pow(sumsq, -1.5): 1/(mag·mag·mag) or 1/(sumsq·√sumsq) round differently.
-  [[nodiscard]] double acceleration() const { return std::pow(sumsq(), -1.5); }
+  // sumsq^-1.5: 1/(mag·mag·mag) or 1/(sumsq·√sumsq) round differently.
+  template <three_halves::Products products = three_halves::native>
+  [[nodiscard]] double acceleration() const {
+    return power_m1p5<products>(sumsq());
+  }
 
   constexpr Vect3d& operator+=(Vect3d v) {
     x += v.x;

@@ -1,0 +1,175 @@
+#include "inverse_three_halves.hpp"
+
+#include <array>
+#include <limits>
+
+namespace helioloop::three_halves {
+namespace {
+
+constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52;
+constexpr std::uint64_t fraction_mask = implicit_bit - 1;
+
+// x = significand·2^exponent with an integer significand: 53 bits for a
+// normal x, fewer for a subnormal one.
+struct Integral {
+  std::uint64_t significand;
+  int exponent;
+};
+
+Integral integral(double x) {
+  const auto b = std::bit_cast<std::uint64_t>(x);
+  const auto biased = static_cast<int>(b >> 52) & 0x7ff;
+  if (biased == 0) {
+    return {b & fraction_mask, -1074};
+  }
+  return {(b & fraction_mask) | implicit_bit, biased - 1075};
+}
+
+// Unsigned integers of up to ten 32-bit limbs, least significant first: the
+// product of five 55-bit factors needs at most 275 bits. 32-bit limbs keep
+// every partial product within 64 bits, on every target.
+class Wide {
+ public:
+  explicit Wide(std::uint64_t v) : limbs_{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)} {}
+
+  void multiply(std::uint64_t v) {
+    const std::array<std::uint32_t, 2> f{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
+    std::array<std::uint32_t, size> out{};
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < f.size() && i + j < size; ++j) {
+        const std::uint64_t t = std::uint64_t{limbs_[i]} * f[j] + out[i + j] + carry;
+        out[i + j] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+      }
+      if (i + f.size() < size) {
+        out[i + f.size()] = static_cast<std::uint32_t>(carry);
+      }
+    }
+    limbs_ = out;
+  }
+
+  // Compared with 2^n: -1 below, 0 equal, +1 above.
+  [[nodiscard]] int compare_power_of_two(int n) const {
+    std::size_t top = size;
+    while (top > 0 && limbs_[top - 1] == 0) {
+      --top;
+    }
+    if (top == 0) {
+      return -1;
+    }
+    const int highest = static_cast<int>(32 * (top - 1)) + std::bit_width(limbs_[top - 1]) - 1;
+    if (highest != n) {
+      return highest > n ? 1 : -1;
+    }
+    // The highest bit is 2^n: equal only if nothing lies below it.
+    const auto top_bit = static_cast<std::uint32_t>(1) << (highest % 32);
+    if (limbs_[top - 1] != top_bit) {
+      return 1;
+    }
+    for (std::size_t i = 0; i + 1 < top; ++i) {
+      if (limbs_[i] != 0) {
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t size = 10;
+  std::array<std::uint32_t, size> limbs_;
+};
+
+}  // namespace
+
+bool below(double x, std::uint64_t k, int e) {
+  // x^-1.5 < k·2^e  <=>  k²·2^(2e)·x³ > 1  <=>  k²·m³ > 2^-(2e + 3·xe), for
+  // x = m·2^xe. Never equal: k²·m³ is a power of two only for k = 1 and m a
+  // power of two, and then 2e + 3·xe = 0 asks for an x of 2^(-2e/3) with e
+  // odd, which no double is.
+  const Integral xi = integral(x);
+  Wide product{k};
+  product.multiply(k);
+  product.multiply(xi.significand);
+  product.multiply(xi.significand);
+  product.multiply(xi.significand);
+  return product.compare_power_of_two(-(2 * e + 3 * xi.exponent)) > 0;
+}
+
+double decide(double x, Approximation a, int scale) {
+  // q + c as hi + lo exactly (|q| > |c|), hi = h·2^f.
+  const double hi = a.q + a.c;
+  const double lo = a.c - (hi - a.q);
+  const Integral h = integral(hi);
+  // The exponent of hi's last bit once scaled back to x^-1.5.
+  const int f = h.exponent - 3 * scale;
+  if (f >= 972) {
+    return std::numeric_limits<double>::infinity();  // at least 2^1024 after the ±1 below
+  }
+  std::uint64_t bits = 0;
+  if (f >= -1074) {
+    // A normal result (or the largest subnormals, at the same spacing):
+    // h·2^f, or its neighbour on the side of lo, split at their midpoint.
+    // Over the ±1 step the bit pattern counts the doubles in order.
+    bits = static_cast<std::uint64_t>(f + 1074) * implicit_bit + h.significand;
+    if (lo >= 0) {
+      if (!below(x, 2 * h.significand + 1, f - 1)) {
+        ++bits;
+      }
+    } else if (h.significand == implicit_bit && f > -1074) {
+      // Below a power of two the spacing halves.
+      if (below(x, 4 * h.significand - 1, f - 2)) {
+        --bits;
+      }
+    } else if (below(x, 2 * h.significand - 1, f - 1)) {
+      --bits;
+    }
+  } else {
+    // A subnormal result: the grid is 2^-1074, coarser than hi's last bit.
+    const int shift = -1074 - f;
+    std::uint64_t n = shift >= 64 ? 0 : h.significand >> shift;
+    const std::uint64_t rest = shift >= 64 ? h.significand : h.significand - (n << shift);
+    if (rest == 0 && lo < 0) {
+      --n;
+    }
+    bits = below(x, 2 * n + 1, -1075) ? n : n + 1;
+  }
+  return std::bit_cast<double>(bits);
+}
+
+double off_range(double x) {
+  if (std::isnan(x)) {
+    return x + x;
+  }
+  if (x == 0) {
+    return 1 / std::fabs(x);  // +inf, with pow's division by zero
+  }
+  if (x < 0) {
+    if (std::isinf(x)) {
+      return 0;  // (-inf)^-1.5 is +0, as in C
+    }
+    return (x - x) / (x - x);  // NaN, with pow's invalid operation
+  }
+  if (std::isinf(x)) {
+    return 0;
+  }
+  // x = xs·4^scale with xs in [1, 4): the approximation works on xs, where
+  // every term is normal, and its result scales by 2^(-3·scale).
+  const Integral xi = integral(x);
+  const int width = std::bit_width(xi.significand);  // 53 unless subnormal
+  const int exponent = xi.exponent + width - 1;      // x in [2^exponent, 2^(exponent + 1))
+  const int scale = exponent >= 0 ? exponent / 2 : -((1 - exponent) / 2);
+  const std::uint64_t normalised = (xi.significand << (53 - width)) & fraction_mask;
+  const auto biased = static_cast<std::uint64_t>(1023 + exponent - 2 * scale);
+  const double xs = std::bit_cast<double>((biased << 52) | normalised);
+  return decide(x, approximate<native>(xs), scale);
+}
+
+double decided(double x) {
+  if (in_fast_range(x)) {
+    return decide(x, approximate<native>(x), 0);
+  }
+  return off_range(x);
+}
+
+}  // namespace helioloop::three_halves

@@ -1,0 +1,189 @@
+// Arguments of the exact x^-1.5 with its results, for an independent check
+// in high precision. One line per argument, as bit patterns in hex:
+//
+//   x  x^-1.5  q  c        (q and c, the fast path's approximation, only
+//                           with --approximation and in the fast range)
+//
+//   helioloop-three-halves quick|full [--part I/N] [--approximation]
+//
+// Both lists hold every binade's edges (subnormal ones too), a thousand
+// doubles on each side of the overflow and underflow boundaries, arguments
+// just off powers of four, whose results lie within 2^-46 ulp of a rounding
+// boundary, and pseudo-random doubles uniform in their bit patterns, that is
+// log-uniform over the whole positive range: 200 thousand in quick, ten
+// million in full. Then the runs' own arguments, the squared radius of every
+// step of the three programs' years: every 64th in quick, all in full.
+// --part I/N prints only the arguments whose index is I modulo N.
+
+#include <bit>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "inverse_three_halves.hpp"
+#include "orbit_run.hpp"
+#include "programs.hpp"
+
+namespace {
+
+namespace th = helioloop::three_halves;
+
+class Printer {
+ public:
+  Printer(long part, long parts, bool approximation) : part_{part}, parts_{parts}, approximation_{approximation} {}
+
+  void operator()(double x) {
+    if (index_++ % parts_ != part_) {
+      return;
+    }
+    const double y = helioloop::inverse_three_halves(x);
+    if (approximation_ && th::in_fast_range(x)) {
+      const th::Approximation a = th::approximate<th::native>(x);
+      std::printf("%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y), bits(a.q),
+                  bits(a.c));
+    } else {
+      std::printf("%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y));
+    }
+  }
+
+ private:
+  static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+  long part_;
+  long parts_;
+  bool approximation_;
+  long index_ = 0;
+};
+
+double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+std::uint64_t splitmix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15U);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
+  return z ^ (z >> 31);
+}
+
+void edges(Printer& print) {
+  constexpr std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
+  for (std::uint64_t biased = 1; biased < 2047; ++biased) {
+    const std::uint64_t base = biased << 52;
+    for (const std::uint64_t f : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, fraction / 2,
+                                  fraction / 2 + 1, fraction - 1, fraction}) {
+      print(from_bits(base | f));
+    }
+  }
+  for (int k = 0; k < 52; ++k) {
+    const std::uint64_t low = std::uint64_t{1} << k;
+    print(from_bits(low));
+    print(from_bits(low + 1));
+    print(from_bits(2 * low - 1));
+  }
+}
+
+// Where x^-1.5 crosses 2^1024 (beyond the largest double), the smallest
+// normal, the smallest subnormal and half of it: x = t^(-2/3), a thousand doubles on either side.
+void boundaries(Printer& print) {
+  for (const double log2_t : {1024.0, -1022.0, -1074.0, -1075.0}) {
+    const auto centre = std::bit_cast<std::int64_t>(std::exp2(log2_t * (-2.0 / 3.0)));
+    for (std::int64_t d = -1000; d <= 1000; ++d) {
+      print(from_bits(static_cast<std::uint64_t>(centre + d)));
+    }
+  }
+}
+
+// x = 4^k·(1 − n·2^-53) gives x^-1.5 = 8^-k·(1 + 0.75·n·2^-52 + 1.875·n²·2^-106 + ...):
+// for n ≡ 2 (mod 4) the result sits 1.875·n²·2^-54 ulp above a midpoint.
+// In the subnormal results the spacing is coarser and other n fall there.
+void near_midpoints(Printer& print) {
+  for (int k = -511; k <= 511; ++k) {
+    const double power = std::ldexp(1.0, 2 * k);
+    const auto centre = std::bit_cast<std::int64_t>(power);
+    for (std::int64_t n = 1; n <= 64; ++n) {
+      print(from_bits(static_cast<std::uint64_t>(centre - n)));
+      print(from_bits(static_cast<std::uint64_t>(centre + n)));
+    }
+  }
+}
+
+void random(Printer& print, long count) {
+  std::uint64_t state = 20261221;
+  for (long i = 0; i < count; ++i) {
+    // Uniform over the positive finite bit patterns: 0x0...1 to 0x7fef...f.
+    const std::uint64_t b = splitmix(state) % 0x7fefffffffffffffU + 1;
+    print(from_bits(b));
+  }
+}
+
+void runs(Printer& print, long every) {
+  struct Arguments {
+    Printer& print;
+    long every;
+    long step = 0;
+    void operator()(const helioloop::StepState& state) {
+      if (step++ % every == 0) {
+        print(state.r2);
+      }
+    }
+  };
+  for (const helioloop::RunSettings& settings :
+       {helioloop::programs::simulator, helioloop::programs::energy_program, helioloop::programs::baseline}) {
+    print(helioloop::eah * helioloop::eah);  // the first step's
+    Arguments arguments{print, every};
+    helioloop::run_orbit_observed(settings, arguments);
+  }
+}
+
+int usage() {
+  std::fputs("usage: helioloop-three-halves quick|full [--part I/N] [--approximation]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    return usage();
+  }
+  const std::string_view list = argv[1];
+  if (list != "quick" && list != "full") {
+    return usage();
+  }
+  long part = 0;
+  long parts = 1;
+  bool approximation = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--approximation") {
+      approximation = true;
+    } else if (arg == "--part" && i + 1 < argc) {
+      char* end = nullptr;
+      part = std::strtol(argv[++i], &end, 10);
+      if (*end != '/') {
+        return usage();
+      }
+      parts = std::strtol(end + 1, &end, 10);
+      if (*end != '\0' || parts < 1 || part < 0 || part >= parts) {
+        return usage();
+      }
+    } else {
+      return usage();
+    }
+  }
+  const bool full = list == "full";
+  Printer print{part, parts, approximation};
+  edges(print);
+  boundaries(print);
+  near_midpoints(print);
+  random(print, full ? 10'000'000 : 200'000);
+  runs(print, full ? 1 : 64);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::perror("helioloop-three-halves: writing the table");
+    return 101;
+  }
+  return 0;
+}
