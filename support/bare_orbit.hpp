@@ -1,7 +1,8 @@
 #pragma once
 
 // The year of semi-implicit Euler written with bare doubles: no Vect3d, no
-// settings struct, the same order of every product and sum and the same pow.
+// settings struct, the same order of every product and sum and the same power
+// (the platform's pow, or the exact one in the exact-power build).
 // The tests hold run_orbit to it bit for bit, and the benchmark times
 // run_orbit against it.
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "orbit.hpp"
+#include "vect3d.hpp"
 
 namespace helioloop::bare {
 
@@ -22,7 +24,7 @@ RunResult orbit(const double dt, const double max_start) {
   double t = 0;
   std::int32_t iterations = 0;
   for (;;) {
-    const double s = std::pow(px * px + py * py + pz * pz, -1.5);
+    const double s = power_m1p5(px * px + py * py + pz * pz);
     if constexpr (folded) {
       vx += (px * s) * k;
       vy += (py * s) * k;

@@ -3,6 +3,8 @@
 // about an ulp and differs between libraries. Here the core library calls a
 // pow moved off the platform's by one ulp at random on every call, or by a
 // fixed bias, and every figure the three reports print must stay the same.
+// In the exact-power build the run calls no pow at all: there the moved pow
+// must leave every bit of the runs alone.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "reported_programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
+#include "vect3d.hpp"
 
 namespace helioloop {
 namespace {
@@ -28,8 +31,9 @@ class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
   RunResult exact_run() {
     test::pow_exact();
     const RunResult r = run_orbit(GetParam().settings);
-    // One call per step: the core library does call this pow.
-    EXPECT_EQ(test::pow_calls(), static_cast<std::uint64_t>(r.iterations) + 1);
+    // One call per step: the core library does call this pow (or, with the
+    // exact power, never).
+    EXPECT_EQ(test::pow_calls(), exact_pow_build ? 0 : static_cast<std::uint64_t>(r.iterations) + 1);
     return r;
   }
 
@@ -52,8 +56,13 @@ TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
     SCOPED_TRACE(mode.name);
     mode.choose();
     const RunResult moved = run_orbit(GetParam().settings);
-    // The run did change in its last bits, and the report did not.
-    EXPECT_NE(run_bits(moved), run_bits(exact));
+    // The run did change in its last bits (not with the exact power), and
+    // the report did not.
+    if (exact_pow_build) {
+      EXPECT_EQ(run_bits(moved), run_bits(exact));
+    } else {
+      EXPECT_NE(run_bits(moved), run_bits(exact));
+    }
     EXPECT_EQ(moved.iterations, exact.iterations);
     EXPECT_EQ(figures(moved), figures(exact));
   }
@@ -65,7 +74,12 @@ TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
 TEST_P(PerturbedPow, AFarWorsePowMovesAPrintedDigit) {
   const RunResult exact = exact_run();
   test::pow_biased_ulps(20'000'000'000);
-  EXPECT_NE(figures(run_orbit(GetParam().settings)), figures(exact));
+  const RunResult moved = run_orbit(GetParam().settings);
+  if (exact_pow_build) {
+    EXPECT_EQ(run_bits(moved), run_bits(exact));
+  } else {
+    EXPECT_NE(figures(moved), figures(exact));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(support::reported_programs),

@@ -58,14 +58,17 @@ TEST(Vect3dOrder, SumsqAddsLeftToRight) {
 }
 
 TEST(Vect3dOrder, AccelerationIsThePowerOfSumsq) {
-  // Over radii across the orbit, the factor is pow(sumsq, -1.5) exactly; a
-  // hand-built 1/(mag·mag·mag) differs from it in the last bit on some.
+  // Over radii across the orbit, the factor is pow(sumsq, -1.5) exactly (in
+  // the exact-power build our own, correctly rounded); a hand-built
+  // 1/(mag·mag·mag) differs from it in the last bit on some.
   int hand_built_differs = 0;
   for (int i = 0; i < 1000; ++i) {
     const double angle = i * 0.00628;
     const double r = 1.47095e11 + i * 5.005e6;
     const Vect3d pos{opaque(r * std::cos(angle)), opaque(r * std::sin(angle)), 0};
-    EXPECT_EQ(bits(pos.acceleration()), bits(std::pow(opaque(pos.sumsq()), -1.5)));
+    const double power = exact_pow_build ? three_halves::decided(opaque(pos.sumsq()))
+                                         : std::pow(opaque(pos.sumsq()), -1.5);
+    EXPECT_EQ(bits(pos.acceleration()), bits(power));
     const double m = pos.mag();
     hand_built_differs += bits(1 / (m * m * m)) != bits(pos.acceleration());
   }

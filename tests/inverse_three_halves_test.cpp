@@ -1,0 +1,221 @@
+#include "inverse_three_halves.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "test_support.hpp"
+
+namespace helioloop {
+namespace {
+
+using test::bits;
+using test::inf;
+using test::nan;
+using test::opaque;
+using three_halves::Products;
+
+double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+std::uint64_t splitmix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9e3779b97f4a7c15U);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
+  return z ^ (z >> 31);
+}
+
+// Log-uniform over [2^-600, 2^600), the fast path's range, and over every
+// positive finite double.
+std::vector<double> fast_range_arguments(std::size_t count) {
+  std::uint64_t state = 42;
+  std::vector<double> xs;
+  xs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    xs.push_back(from_bits(three_halves::fast_low + splitmix(state) % three_halves::fast_span));
+  }
+  return xs;
+}
+
+std::vector<double> all_range_arguments(std::size_t count) {
+  std::uint64_t state = 7;
+  std::vector<double> xs;
+  xs.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    xs.push_back(from_bits(splitmix(state) % 0x7fefffffffffffffU + 1));
+  }
+  return xs;
+}
+
+// What C's pow(x, -1.5) gives for the arguments that are no ordinary power:
+// signed zeros, infinities, NaNs and negatives.
+TEST(InverseThreeHalves, SpecialArgumentsAsCsPow) {
+  const double cases[] = {0.0, -0.0, inf, -inf, nan, -nan, -1.0, -4.0, -0x1p-1074, -0x1.fffffffffffffp1023};
+  for (const double x : cases) {
+    const double want = std::pow(opaque(x), -1.5);
+    const double got = inverse_three_halves(opaque(x));
+    if (std::isnan(want)) {
+      EXPECT_TRUE(std::isnan(got)) << x;
+    } else {
+      EXPECT_EQ(bits(got), bits(want)) << x;
+    }
+  }
+}
+
+// Exact results, overflow to infinity, subnormal results and underflow to
+// zero, each to the bit. x^-1.5 of 4^k is 8^-k.
+TEST(InverseThreeHalves, ExactOverflowingAndSubnormalResults) {
+  struct Case {
+    double x, y;
+  };
+  const Case cases[] = {
+      {1, 1},
+      {4, 0.125},
+      {0.25, 8},
+      {0x1p-682, 0x1p1023},                 // the largest power of two
+      {0x1p-684, inf},                      // 2^1026
+      {0x1p-1074, inf},                     // the smallest subnormal argument
+      {0x1p-1022, inf},                     // and the smallest normal
+      {0x1p680, 0x1p-1020},                 // still normal
+      {0x1p682, 0x1p-1023},                 // a subnormal result
+      {0x1p716, 0x1p-1074},                 // the smallest subnormal
+      {0x1p718, 0},                         // 2^-1077 rounds to zero
+      {0x1.fffffffffffffp1023, 0},          // far below
+      // The neighbours where the result crosses 2^1024, 2^-1022 and 2^-1075.
+      {0x1.428a2f98d728bp-683, inf},
+      {0x1.428a2f98d728cp-683, 0x1.ffffffffffffdp+1023},
+      {0x1.428a2f98d728bp+681, 0x1p-1022},
+      {0x1.428a2f98d728cp+681, 0x0.fffffffffffffp-1022},
+      {0x1.965fea53d6e3cp+716, 0x1p-1074},
+      {0x1.965fea53d6e3dp+716, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bits(inverse_three_halves(opaque(c.x))), bits(c.y)) << std::hexfloat << c.x;
+  }
+}
+
+// Results a hair above a rounding boundary, from mpmath at 400 bits: just
+// below 4^k, x^-1.5 sits 2^-51..2^-46 ulp above a midpoint, inside the fast
+// path's bound; the subnormal ones take the exact path anyway.
+TEST(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
+  struct Case {
+    std::uint64_t x, y;
+    bool in_fast_range;
+  };
+  const Case cases[] = {
+      {0x3feffffffffffffe, 0x3ff0000000000002, true},   // 2^-51.1 ulp above
+      {0x3feffffffffffffa, 0x3ff0000000000005, true},   // 2^-47.9
+      {0x3feffffffffffff6, 0x3ff0000000000008, true},   // 2^-46.4
+      {0x400ffffffffffffe, 0x3fc0000000000002, true},   // 2^-51.1
+      {0x3fcffffffffffffe, 0x4020000000000002, true},   // 2^-51.1
+      {0x4c6ffffffffffffe, 0x2d30000000000002, true},   // 2^-51.1
+      {0x26effffffffffffa, 0x6570000000000005, true},   // 2^-47.9
+      {0x6a90000000000002, 0x0007ffffffffffff, false},  // 2^-50.1, subnormal
+      {0x6a8ffffffffffffc, 0x0008000000000002, false},  // 2^-50.1, subnormal
+      {0x6ab0000000000010, 0x0000ffffffffffff, false},  // 2^-47.1, subnormal
+      {0x6aafffffffffffe0, 0x0001000000000002, false},  // 2^-47.1, subnormal
+  };
+  for (const Case& c : cases) {
+    const double x = from_bits(c.x);
+    EXPECT_EQ(bits(inverse_three_halves(opaque(x))), c.y) << std::hex << c.x;
+    EXPECT_EQ(bits(three_halves::decided(x)), c.y) << std::hex << c.x;
+    ASSERT_EQ(three_halves::in_fast_range(x), c.in_fast_range) << std::hex << c.x;
+    if (c.in_fast_range) {
+      EXPECT_FALSE(three_halves::fast<three_halves::native>(x).certain) << std::hex << c.x;
+    }
+  }
+}
+
+// Forced on every argument, the exact decision agrees with the fast path
+// wherever that is certain, which on random arguments is everywhere.
+TEST(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
+  std::size_t uncertain = 0;
+  for (const double x : fast_range_arguments(1'000'000)) {
+    const three_halves::FastResult f = three_halves::fast<three_halves::native>(x);
+    if (!f.certain) {
+      ++uncertain;
+      continue;
+    }
+    ASSERT_EQ(bits(three_halves::decided(x)), bits(f.value)) << std::hexfloat << x;
+  }
+  EXPECT_LT(uncertain, 3U);
+  for (const double x : all_range_arguments(100'000)) {
+    ASSERT_EQ(bits(three_halves::decided(x)), bits(inverse_three_halves(x))) << std::hexfloat << x;
+  }
+}
+
+// The decision trusts only its integer comparison: an approximation anywhere
+// in the result's cell, up to 2^-60 of a spacing from either midpoint, and
+// even a little beyond it, ends on the same correctly rounded result.
+TEST(InverseThreeHalvesParts, ExactDecisionIgnoresTheApproximationsSide) {
+  const double offsets[] = {0, 0.25, 0.5 - 0x1p-60, 0.5 + 0x1p-60, 0.75, -0.25, -0.5 + 0x1p-60, -0.5 - 0x1p-60, -0.75};
+  std::vector<double> xs = all_range_arguments(20'000);
+  for (const std::uint64_t b : {0x3feffffffffffffeU, 0x3ff0000000000000U, 0x4010000000000000U, 0x6a90000000000002U}) {
+    xs.push_back(from_bits(b));
+  }
+  for (const double x : xs) {
+    if (!three_halves::in_fast_range(x)) {
+      continue;
+    }
+    const double r = inverse_three_halves(x);
+    const double above = std::nextafter(r, inf) - r;
+    const double below = r - std::nextafter(r, 0.0);
+    for (const double t : offsets) {
+      const three_halves::Approximation a{r, t * (t >= 0 ? above : below)};
+      ASSERT_EQ(bits(three_halves::decide(x, a, 0)), bits(r)) << std::hexfloat << x << " offset " << t;
+    }
+  }
+}
+
+// k²·m³ against a power of two, where they differ in the last of up to 270
+// bits: x^-1.5 below k·2^e?
+TEST(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
+  struct Case {
+    double x;
+    std::uint64_t k;
+    int e;
+    bool below;
+  };
+  constexpr std::uint64_t two53 = std::uint64_t{1} << 53;
+  constexpr std::uint64_t two54 = std::uint64_t{1} << 54;
+  const Case cases[] = {
+      {1, 1, 0, false},  // equal
+      {1, two53 + 1, -53, true},
+      {1, two53 - 1, -53, false},
+      {1, two54 - 1, -54, false},
+      {1, two54 + 1, -54, true},
+      {4, 1, -3, false},  // equal: 1/8
+      {4, two54 + 1, -57, true},
+      {4, two54 - 1, -57, false},
+      // Subnormal x, m = 1 and 3: y = 2^1611 and 3^-1.5·2^1611.
+      {0x1p-1074, two54 - 1, 1611 - 54, false},
+      {0x1p-1074, two54 + 1, 1611 - 54, true},
+      {0x1.8p-1073, 1, 1610, true},   // 3^-1.5·2^1611, about 2^1608.6
+      {0x1.8p-1073, 1, 1608, false},
+      // The largest x, (1 − 2^-53)·2^1024: y = 2^-1536·(1 + 3·2^-54 + 1.875·2^-106 + ...),
+      // above k·2^e by 2^-106 of it for k = 2^54 + 3.
+      {0x1.fffffffffffffp1023, 1, -1536, false},
+      {0x1.fffffffffffffp1023, two54 + 3, -1590, false},
+      {0x1.fffffffffffffp1023, two54 + 5, -1590, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(three_halves::below(c.x, c.k, c.e), c.below) << std::hexfloat << c.x << " " << c.k << " " << c.e;
+  }
+}
+
+// Fused multiply-adds and Dekker's products are both exact: the same
+// approximation to the bit, and the same results.
+TEST(InverseThreeHalvesParts, FmaAndDekkerGiveTheSameBits) {
+  for (const double x : fast_range_arguments(1'000'000)) {
+    const three_halves::Approximation f = three_halves::approximate<Products::fma>(x);
+    const three_halves::Approximation d = three_halves::approximate<Products::dekker>(x);
+    ASSERT_EQ(bits(f.q), bits(d.q)) << std::hexfloat << x;
+    ASSERT_EQ(bits(f.c), bits(d.c)) << std::hexfloat << x;
+    ASSERT_EQ(bits(three_halves::power<Products::fma>(x)), bits(three_halves::power<Products::dekker>(x)));
+  }
+}
+
+}  // namespace
+}  // namespace helioloop
