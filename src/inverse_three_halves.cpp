@@ -126,12 +126,10 @@ double decide(double x, Approximation a, int scale) {
     }
   } else {
     // A subnormal result: the grid is 2^-1074, coarser than hi's last bit.
+    // hi lies in the cell [n, n + 1) of it, and so does x^-1.5 but for a
+    // hair, too little to cross a midpoint (where hi sits on n itself).
     const int shift = -1074 - f;
-    std::uint64_t n = shift >= 64 ? 0 : h.significand >> shift;
-    const std::uint64_t rest = shift >= 64 ? h.significand : h.significand - (n << shift);
-    if (rest == 0 && lo < 0) {
-      --n;
-    }
+    const std::uint64_t n = shift >= 64 ? 0 : h.significand >> shift;
     bits = below(x, 2 * n + 1, -1075) ? n : n + 1;
   }
   return std::bit_cast<double>(bits);

@@ -152,7 +152,10 @@ TEST(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
 TEST(InverseThreeHalvesParts, ExactDecisionIgnoresTheApproximationsSide) {
   const double offsets[] = {0, 0.25, 0.5 - 0x1p-60, 0.5 + 0x1p-60, 0.75, -0.25, -0.5 + 0x1p-60, -0.5 - 0x1p-60, -0.75};
   std::vector<double> xs = all_range_arguments(20'000);
-  for (const std::uint64_t b : {0x3feffffffffffffeU, 0x3ff0000000000000U, 0x4010000000000000U, 0x6a90000000000002U}) {
+  // Results next to a midpoint, on a power of two, and the double just
+  // below one (2^-22, whose spacing below is half that above).
+  for (const std::uint64_t b : {0x3feffffffffffffeU, 0x3ff0000000000000U, 0x4010000000000000U, 0x6a90000000000002U,
+                                0x40d965fea53d6e3dU}) {
     xs.push_back(from_bits(b));
   }
   for (const double x : xs) {
