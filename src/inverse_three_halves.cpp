@@ -4,6 +4,11 @@
 #include <limits>
 
 namespace helioloop::three_halves {
+
+#if defined(HELIOLOOP_EXACT_POW)
+static_assert(rounds_each_operation, "the exact power needs every operation rounded to double");
+#endif
+
 namespace {
 
 constexpr std::uint64_t implicit_bit = std::uint64_t{1} << 52;
@@ -58,7 +63,7 @@ class Wide {
     if (top == 0) {
       return -1;
     }
-    const int highest = static_cast<int>(32 * (top - 1)) + std::bit_width(limbs_[top - 1]) - 1;
+    const int highest = static_cast<int>(32 * (top - 1)) + static_cast<int>(std::bit_width(limbs_[top - 1])) - 1;
     if (highest != n) {
       return highest > n ? 1 : -1;
     }
@@ -154,8 +159,8 @@ double off_range(double x) {
   // x = xs·4^scale with xs in [1, 4): the approximation works on xs, where
   // every term is normal, and its result scales by 2^(-3·scale).
   const Integral xi = integral(x);
-  const int width = std::bit_width(xi.significand);  // 53 unless subnormal
-  const int exponent = xi.exponent + width - 1;      // x in [2^exponent, 2^(exponent + 1))
+  const auto width = static_cast<int>(std::bit_width(xi.significand));  // 53 unless subnormal
+  const int exponent = xi.exponent + width - 1;                         // x in [2^exponent, 2^(exponent + 1))
   const int scale = exponent >= 0 ? exponent / 2 : -((1 - exponent) / 2);
   const std::uint64_t normalised = (xi.significand << (53 - width)) & fraction_mask;
   const auto biased = static_cast<std::uint64_t>(1023 + exponent - 2 * scale);

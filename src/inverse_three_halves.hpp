@@ -12,12 +12,18 @@
 // an exact decision in integer arithmetic picks the side.
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
 namespace helioloop {
 
 namespace three_halves {
+
+// The error terms are exact only where each operation rounds to double: not
+// on i686's x87, which keeps 64-bit significands between operations (the
+// exact-power build computes in SSE2 there).
+inline constexpr bool rounds_each_operation = FLT_EVAL_METHOD == 0;
 
 // How the exact error terms are formed: by the processor's fused
 // multiply-add, or by Dekker's product of 26-bit halves. Both are exact, so

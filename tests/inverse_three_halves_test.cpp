@@ -49,9 +49,21 @@ std::vector<double> all_range_arguments(std::size_t count) {
   return xs;
 }
 
+// Where each operation does not round to double (x87), the power is not
+// exact and not used: the exact-power build refuses such arithmetic.
+class InverseThreeHalves : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!three_halves::rounds_each_operation) {
+      GTEST_SKIP() << "this target's arithmetic keeps excess precision between operations";
+    }
+  }
+};
+using InverseThreeHalvesParts = InverseThreeHalves;
+
 // What C's pow(x, -1.5) gives for the arguments that are no ordinary power:
 // signed zeros, infinities, NaNs and negatives.
-TEST(InverseThreeHalves, SpecialArgumentsAsCsPow) {
+TEST_F(InverseThreeHalves, SpecialArgumentsAsCsPow) {
   const double cases[] = {0.0, -0.0, inf, -inf, nan, -nan, -1.0, -4.0, -0x1p-1074, -0x1.fffffffffffffp1023};
   for (const double x : cases) {
     const double want = std::pow(opaque(x), -1.5);
@@ -66,7 +78,7 @@ TEST(InverseThreeHalves, SpecialArgumentsAsCsPow) {
 
 // Exact results, overflow to infinity, subnormal results and underflow to
 // zero, each to the bit. x^-1.5 of 4^k is 8^-k.
-TEST(InverseThreeHalves, ExactOverflowingAndSubnormalResults) {
+TEST_F(InverseThreeHalves, ExactOverflowingAndSubnormalResults) {
   struct Case {
     double x, y;
   };
@@ -74,15 +86,15 @@ TEST(InverseThreeHalves, ExactOverflowingAndSubnormalResults) {
       {1, 1},
       {4, 0.125},
       {0.25, 8},
-      {0x1p-682, 0x1p1023},                 // the largest power of two
-      {0x1p-684, inf},                      // 2^1026
-      {0x1p-1074, inf},                     // the smallest subnormal argument
-      {0x1p-1022, inf},                     // and the smallest normal
-      {0x1p680, 0x1p-1020},                 // still normal
-      {0x1p682, 0x1p-1023},                 // a subnormal result
-      {0x1p716, 0x1p-1074},                 // the smallest subnormal
-      {0x1p718, 0},                         // 2^-1077 rounds to zero
-      {0x1.fffffffffffffp1023, 0},          // far below
+      {0x1p-682, 0x1p1023},         // the largest power of two
+      {0x1p-684, inf},              // 2^1026
+      {0x1p-1074, inf},             // the smallest subnormal argument
+      {0x1p-1022, inf},             // and the smallest normal
+      {0x1p680, 0x1p-1020},         // still normal
+      {0x1p682, 0x1p-1023},         // a subnormal result
+      {0x1p716, 0x1p-1074},         // the smallest subnormal
+      {0x1p718, 0},                 // 2^-1077 rounds to zero
+      {0x1.fffffffffffffp1023, 0},  // far below
       // The neighbours where the result crosses 2^1024, 2^-1022 and 2^-1075.
       {0x1.428a2f98d728bp-683, inf},
       {0x1.428a2f98d728cp-683, 0x1.ffffffffffffdp+1023},
@@ -99,7 +111,7 @@ TEST(InverseThreeHalves, ExactOverflowingAndSubnormalResults) {
 // Results a hair above a rounding boundary, from mpmath at 400 bits: just
 // below 4^k, x^-1.5 sits 2^-51..2^-46 ulp above a midpoint, inside the fast
 // path's bound; the subnormal ones take the exact path anyway.
-TEST(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
+TEST_F(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
   struct Case {
     std::uint64_t x, y;
     bool in_fast_range;
@@ -130,7 +142,7 @@ TEST(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
 
 // Forced on every argument, the exact decision agrees with the fast path
 // wherever that is certain, which on random arguments is everywhere.
-TEST(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
+TEST_F(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
   std::size_t uncertain = 0;
   for (const double x : fast_range_arguments(1'000'000)) {
     const three_halves::FastResult f = three_halves::fast<three_halves::native>(x);
@@ -149,13 +161,13 @@ TEST(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
 // The decision trusts only its integer comparison: an approximation anywhere
 // in the result's cell, up to 2^-60 of a spacing from either midpoint, and
 // even a little beyond it, ends on the same correctly rounded result.
-TEST(InverseThreeHalvesParts, ExactDecisionIgnoresTheApproximationsSide) {
+TEST_F(InverseThreeHalvesParts, ExactDecisionIgnoresTheApproximationsSide) {
   const double offsets[] = {0, 0.25, 0.5 - 0x1p-60, 0.5 + 0x1p-60, 0.75, -0.25, -0.5 + 0x1p-60, -0.5 - 0x1p-60, -0.75};
   std::vector<double> xs = all_range_arguments(20'000);
   // Results next to a midpoint, on a power of two, and the double just
   // below one (2^-22, whose spacing below is half that above).
-  for (const std::uint64_t b : {0x3feffffffffffffeU, 0x3ff0000000000000U, 0x4010000000000000U, 0x6a90000000000002U,
-                                0x40d965fea53d6e3dU}) {
+  for (const std::uint64_t b :
+       {0x3feffffffffffffeU, 0x3ff0000000000000U, 0x4010000000000000U, 0x6a90000000000002U, 0x40d965fea53d6e3dU}) {
     xs.push_back(from_bits(b));
   }
   for (const double x : xs) {
@@ -174,7 +186,7 @@ TEST(InverseThreeHalvesParts, ExactDecisionIgnoresTheApproximationsSide) {
 
 // k²·m³ against a power of two, where they differ in the last of up to 270
 // bits: x^-1.5 below k·2^e?
-TEST(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
+TEST_F(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
   struct Case {
     double x;
     std::uint64_t k;
@@ -195,7 +207,7 @@ TEST(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
       // Subnormal x, m = 1 and 3: y = 2^1611 and 3^-1.5·2^1611.
       {0x1p-1074, two54 - 1, 1611 - 54, false},
       {0x1p-1074, two54 + 1, 1611 - 54, true},
-      {0x1.8p-1073, 1, 1610, true},   // 3^-1.5·2^1611, about 2^1608.6
+      {0x1.8p-1073, 1, 1610, true},  // 3^-1.5·2^1611, about 2^1608.6
       {0x1.8p-1073, 1, 1608, false},
       // The largest x, (1 − 2^-53)·2^1024: y = 2^-1536·(1 + 3·2^-54 + 1.875·2^-106 + ...),
       // above k·2^e by 2^-106 of it for k = 2^54 + 3.
@@ -210,7 +222,7 @@ TEST(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
 
 // Fused multiply-adds and Dekker's products are both exact: the same
 // approximation to the bit, and the same results.
-TEST(InverseThreeHalvesParts, FmaAndDekkerGiveTheSameBits) {
+TEST_F(InverseThreeHalvesParts, FmaAndDekkerGiveTheSameBits) {
   for (const double x : fast_range_arguments(1'000'000)) {
     const three_halves::Approximation f = three_halves::approximate<Products::fma>(x);
     const three_halves::Approximation d = three_halves::approximate<Products::dekker>(x);

@@ -66,8 +66,8 @@ TEST(Vect3dOrder, AccelerationIsThePowerOfSumsq) {
     const double angle = i * 0.00628;
     const double r = 1.47095e11 + i * 5.005e6;
     const Vect3d pos{opaque(r * std::cos(angle)), opaque(r * std::sin(angle)), 0};
-    const double power = exact_pow_build ? three_halves::decided(opaque(pos.sumsq()))
-                                         : std::pow(opaque(pos.sumsq()), -1.5);
+    const double power =
+        exact_pow_build ? three_halves::decided(opaque(pos.sumsq())) : std::pow(opaque(pos.sumsq()), -1.5);
     EXPECT_EQ(bits(pos.acceleration()), bits(power));
     const double m = pos.mag();
     hand_built_differs += bits(1 / (m * m * m)) != bits(pos.acceleration());

@@ -72,8 +72,8 @@ void edges(Printer& print) {
   constexpr std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
   for (std::uint64_t biased = 1; biased < 2047; ++biased) {
     const std::uint64_t base = biased << 52;
-    for (const std::uint64_t f : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, fraction / 2,
-                                  fraction / 2 + 1, fraction - 1, fraction}) {
+    for (const std::uint64_t f : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{2}, fraction / 2, fraction / 2 + 1,
+                                  fraction - 1, fraction}) {
       print(from_bits(base | f));
     }
   }
