@@ -1,5 +1,7 @@
 // The year's run against the same algorithm on bare doubles and against the
-// one cost no implementation can avoid, a dependent chain of pow calls.
+// one cost no implementation can avoid, a dependent chain of pow calls; and
+// the simulator's year and the chain with each power, the platform's and
+// our exact one, in any build.
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +10,9 @@
 #include <string>
 
 #include "bare_orbit.hpp"
+#include "inverse_three_halves.hpp"
 #include "orbit.hpp"
+#include "orbit_run.hpp"
 #include "programs.hpp"
 #include "reported_programs.hpp"
 #include "run_bits.hpp"
@@ -72,6 +76,82 @@ void BM_pow_floor(benchmark::State& state) {
   per_step(state, steps);
 }
 
+// A chain like the pow floor's, of the chosen power.
+template <Power power>
+double power_chain(double base, std::int64_t n) {
+  double s = 0;
+  double r2 = base;
+  for (std::int64_t i = 0; i < n; ++i) {
+    s = power_m1p5<power>(r2);
+    r2 = base + s;
+  }
+  return s;
+}
+
+template <Power power>
+RunResult year(RunSettings settings) {
+  return run_orbit_observed<power>(settings, NoObserver{});
+}
+
+// With FMA from the compiler's target, or from a copy compiled for it and
+// run where the processor has it; elsewhere there is no FMA variant.
+#if defined(HELIOLOOP_HAS_FMA_CLONE) && !defined(FP_FAST_FMA) && !defined(__FMA__)
+[[gnu::target("fma"), gnu::flatten]] double fma_chain(double base, std::int64_t n) {
+  return power_chain<Power::exact_fma>(base, n);
+}
+[[gnu::target("fma"), gnu::flatten]] RunResult fma_year(RunSettings settings) {
+  return year<Power::exact_fma>(settings);
+}
+bool has_fma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
+}
+#else
+double fma_chain(double base, std::int64_t n) { return power_chain<Power::exact_fma>(base, n); }
+RunResult fma_year(RunSettings settings) { return year<Power::exact_fma>(settings); }
+bool has_fma() { return three_halves::native == three_halves::Products::fma; }
+#endif
+
+using Chain = double (*)(double base, std::int64_t n);
+
+void BM_power_chain(benchmark::State& state, Chain chain) {
+  const double steps = year_steps(simulator.dt);
+  const auto n = static_cast<std::int64_t>(steps);
+  volatile double start = eah * eah;
+  double s = 0;
+  for (auto _ : state) {
+    s = chain(start, n);
+    benchmark::DoNotOptimize(s);
+  }
+  if (s != three_halves::decided(start)) {
+    state.SkipWithError("the chain computed something else");
+  }
+  per_step(state, steps);
+}
+
+using Year = RunResult (*)(RunSettings settings);
+
+void BM_year(benchmark::State& state, Year run, bool exact) {
+  const support::ReportedProgram& program = support::reported_programs[0];
+  RunResult result{};
+  for (auto _ : state) {
+    result = run(program.settings);
+    benchmark::DoNotOptimize(result);
+  }
+  if (result.iterations != program.iterations || support::printed_texts(program.report, result) != program.figures) {
+    state.SkipWithError("the year gave other figures than the report's");
+  }
+  // Both exact variants compute the same bits, and the build's run is one of
+  // them or the platform's.
+  if (exact && support::run_bits(result) != support::run_bits(year<Power::exact_dekker>(program.settings))) {
+    state.SkipWithError("the exact year differs between the product paths");
+  }
+  if (exact == exact_pow_build && support::run_bits(result) != support::run_bits(run_orbit(program.settings))) {
+    state.SkipWithError("the year differs from the build's run_orbit");
+  }
+  per_step(state, year_steps(program.settings.dt));
+}
+
 }  // namespace
 }  // namespace helioloop
 
@@ -85,6 +165,17 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BM_pow_floor", BM_pow_floor)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_power_chain/exact_dekker", BM_power_chain, &power_chain<Power::exact_dekker>)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_year/simulator/platform_pow", BM_year, &year<Power::platform>, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_year/simulator/exact_dekker", BM_year, &year<Power::exact_dekker>, true)
+      ->Unit(benchmark::kMillisecond);
+  if (has_fma()) {
+    benchmark::RegisterBenchmark("BM_power_chain/exact_fma", BM_power_chain, &fma_chain)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_year/simulator/exact_fma", BM_year, &fma_year, true)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -19,7 +19,7 @@ namespace {
 // with hardware fused multiply-adds for its error terms: the same bits as
 // Dekker's products, sooner. Contraction stays off in here too.
 [[gnu::target("fma"), gnu::flatten]] RunResult run_orbit_fma(RunSettings settings) {
-  return run_orbit_observed<three_halves::Products::fma>(settings, NoObserver{});
+  return run_orbit_observed<Power::exact_fma>(settings, NoObserver{});
 }
 
 bool has_fma() {

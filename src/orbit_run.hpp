@@ -65,8 +65,7 @@ struct OneYear {
 
 // One instantiation per velocity form, energy flag, method and kind of span,
 // so the step carries no branch on the settings.
-template <VelocityUpdate form, bool track_energy, Method method, three_halves::Products products, typename Span,
-          typename Observer>
+template <VelocityUpdate form, bool track_energy, Method method, Power power, typename Span, typename Observer>
 RunResult integrate(const double dt, const double max_start, const Span span, Observer&& observe) {
   const double k = ((-G) * sunmass) * dt;
   Vect3d pos{eah, 0, 0};
@@ -83,7 +82,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
   // speed, then the clock and the end test. The test follows the step, so
   // there is always at least one.
   for (;;) {
-    const double s = pos.acceleration<products>();
+    const double s = pos.acceleration<power>();
     [[maybe_unused]] const Vect3d old_vel = vel;
     if constexpr (form == VelocityUpdate::folded) {
       vel += (pos * s) * k;
@@ -123,27 +122,27 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
   }
 }
 
-template <Method method, three_halves::Products products, typename Span, typename Observer>
+template <Method method, Power power, typename Span, typename Observer>
 RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
   const double dt = settings.dt;
   const double max_start = settings.max_start;
   if (settings.form == VelocityUpdate::folded) {
     return settings.track_energy
-               ? integrate<VelocityUpdate::folded, true, method, products>(dt, max_start, span, observe)
-               : integrate<VelocityUpdate::folded, false, method, products>(dt, max_start, span, observe);
+               ? integrate<VelocityUpdate::folded, true, method, power>(dt, max_start, span, observe)
+               : integrate<VelocityUpdate::folded, false, method, power>(dt, max_start, span, observe);
   }
   return settings.track_energy
-             ? integrate<VelocityUpdate::stepwise, true, method, products>(dt, max_start, span, observe)
-             : integrate<VelocityUpdate::stepwise, false, method, products>(dt, max_start, span, observe);
+             ? integrate<VelocityUpdate::stepwise, true, method, power>(dt, max_start, span, observe)
+             : integrate<VelocityUpdate::stepwise, false, method, power>(dt, max_start, span, observe);
 }
 
 }  // namespace detail
 
 // run_orbit, with observe(state) called after each step, the last included.
-// products chooses how the exact-power build forms its error terms.
-template <three_halves::Products products = three_halves::native, std::invocable<const StepState&> Observer>
+// power chooses the x^-1.5: the build's unless told otherwise.
+template <Power power = build_power, std::invocable<const StepState&> Observer>
 RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
-  return detail::dispatch<Method::semi_implicit, products>(settings, detail::OneYear{}, observe);
+  return detail::dispatch<Method::semi_implicit, power>(settings, detail::OneYear{}, observe);
 }
 
 // The same loop with another method or span, for the error study. With
@@ -151,9 +150,9 @@ RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
 template <std::invocable<const StepState&> Observer>
 RunResult run_orbit_observed(const RunSettings settings, const StudyRun study, Observer&& observe) {
   if (study.method == Method::explicit_euler) {
-    return detail::dispatch<Method::explicit_euler, three_halves::native>(settings, study.span, observe);
+    return detail::dispatch<Method::explicit_euler, build_power>(settings, study.span, observe);
   }
-  return detail::dispatch<Method::semi_implicit, three_halves::native>(settings, study.span, observe);
+  return detail::dispatch<Method::semi_implicit, build_power>(settings, study.span, observe);
 }
 
 }  // namespace helioloop

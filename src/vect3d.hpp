@@ -6,20 +6,30 @@
 
 namespace helioloop {
 
-// The run's x^-1.5: the platform's pow, or in the exact-power build our own
-// correctly rounded one, with its error terms formed as products says.
+// Which x^-1.5 a run takes: the platform's pow, or our own correctly
+// rounded one with its error terms from fused multiply-adds or from
+// Dekker's products (the same bits either way). The exact-power build takes
+// its own; the default build the platform's.
+enum class Power { platform, exact_fma, exact_dekker };
+
 #if defined(HELIOLOOP_EXACT_POW)
 inline constexpr bool exact_pow_build = true;
 #else
 inline constexpr bool exact_pow_build = false;
 #endif
 
-template <three_halves::Products products = three_halves::native>
+inline constexpr Power build_power = !exact_pow_build                                      ? Power::platform
+                                     : three_halves::native == three_halves::Products::fma ? Power::exact_fma
+                                                                                           : Power::exact_dekker;
+
+template <Power power = build_power>
 inline double power_m1p5(double x) {
-  if constexpr (exact_pow_build) {
-    return three_halves::power<products>(x);
-  } else {
+  if constexpr (power == Power::platform) {
     return std::pow(x, -1.5);
+  } else if constexpr (power == Power::exact_fma) {
+    return three_halves::power<three_halves::Products::fma>(x);
+  } else {
+    return three_halves::power<three_halves::Products::dekker>(x);
   }
 }
 
@@ -39,9 +49,9 @@ struct Vect3d {
 
   // The scalar 1/|v|³ of the law of gravitation, not a vector. Taken as
   // sumsq^-1.5: 1/(mag·mag·mag) or 1/(sumsq·√sumsq) round differently.
-  template <three_halves::Products products = three_halves::native>
+  template <Power power = build_power>
   [[nodiscard]] double acceleration() const {
-    return power_m1p5<products>(sumsq());
+    return power_m1p5<power>(sumsq());
   }
 
   constexpr Vect3d& operator+=(Vect3d v) {
