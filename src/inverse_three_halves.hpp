@@ -1,6 +1,6 @@
 #pragma once
 
-// x^-1.5 correctly rounded (to nearest, ties to even) for every double, with
+// x^-1.5 correctly rounded to nearest for every double (no result is a tie), with
 // C's pow(x, -1.5) results for the special arguments. The exact-power build
 // takes the run's power from here, so its bits no longer depend on the
 // platform's math library.
@@ -96,7 +96,9 @@ inline Approximation approximate(double x) {
   const double d = pl + (s * e1) * 0.5;
   const double q = 1 / p;
   const double r = exact_residual<products>(1, q, p);  // 1 − q·p
-  // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term.
+  // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
+  // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
+  // the roundings of w and c < 8u², each relative to q: below 2^-101.
   const double c = q * (r - q * d);
   return {q, c};
 }
