@@ -142,7 +142,7 @@ std::vector<StepState> explicit_euler_steps(VelocityUpdate form, double dt, int 
   double px = eah, py = 0, vx = 0, vy = aphelion_speed, t = 0;
   std::vector<StepState> seen;
   for (int step = 0; step < steps; ++step) {
-    const double s = std::pow(px * px + py * py, -1.5);
+    const double s = power_m1p5(px * px + py * py);
     const double ox = vx, oy = vy;
     if (form == VelocityUpdate::folded) {
       vx += (px * s) * k;
@@ -156,7 +156,7 @@ std::vector<StepState> explicit_euler_steps(VelocityUpdate form, double dt, int 
     py += oy * dt;
     const double r = std::sqrt(px * px + py * py);
     t += dt;
-    seen.push_back({t, r, v, energy(r, v)});
+    seen.push_back({t, r, v, energy(r, v), px * px + py * py});
   }
   return seen;
 }
@@ -175,6 +175,7 @@ TEST(OrbitRun, ExplicitEulerIsTheWrittenOutStep) {
       ASSERT_EQ(bits(run.seen[i].r), bits(ref[i].r)) << "step " << i;
       ASSERT_EQ(bits(run.seen[i].v), bits(ref[i].v)) << "step " << i;
       ASSERT_EQ(bits(run.seen[i].e), bits(ref[i].e)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].r2), bits(ref[i].r2)) << "step " << i;
     }
   }
 }
