@@ -75,8 +75,15 @@ def check(args):
     wrong = []
     undecided = []
     worst = 0.0
+    end = None
     for line in process.stdout:
         fields = line.split()
+        if end is not None:
+            wrong.append(("a line after the end", line.strip(), ""))
+            break
+        if fields[0] == "end":
+            end = int(fields[1])
+            continue
         x = to_double(int(fields[0], 16))
         got = int(fields[1], 16)
         count += 1
@@ -92,6 +99,8 @@ def check(args):
             error = libmp.mpf_div(libmp.mpf_sub(libmp.mpf_add(q, c, 400), y, 400), q, 60)
             worst = max(worst, abs(libmp.to_float(error)))
     status = process.wait()
+    if end != count:
+        wrong.append(("the table", f"{count} lines", f"its end line says {end}"))
     return count, wrong[:20], len(wrong), undecided[:20], status, worst
 
 
@@ -113,7 +122,7 @@ def main():
             print(f"{options.tool} exited with status {status}", file=sys.stderr)
             failed = True
         for x, got, want in wrong:
-            print(f"x {x}: got {got}, nearest {want}", file=sys.stderr)
+            print(f"{x}: got {got}, expected {want}", file=sys.stderr)
         if wrong_count:
             failed = True
         for x in undecided:

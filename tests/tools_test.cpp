@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -68,10 +70,13 @@ TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput,
                          ::testing::Values(Tool{"helioloop-runhex", {}}, Tool{"helioloop-margins", {}},
                                            Tool{"helioloop-trace", {"baseline", "100000"}},
-                                           Tool{"helioloop-study", {"years"}}),
+                                           Tool{"helioloop-study", {"years"}},
+                                           Tool{"helioloop-three-halves", {"quick", "--part", "0/64"}}),
                          [](const auto& info) {
                            std::string name = info.param.name;
-                           return name.substr(name.find('-') + 1);
+                           name = name.substr(name.find('-') + 1);
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
                          });
 
 }  // namespace

@@ -3,6 +3,7 @@
 //
 //   x  x^-1.5  q  c        (q and c, the fast path's approximation, only
 //                           with --approximation and in the fast range)
+//   end N                  (the last line: N lines came before it)
 //
 //   helioloop-three-halves quick|full [--part I/N] [--approximation]
 //
@@ -21,42 +22,65 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "inverse_three_halves.hpp"
 #include "orbit_run.hpp"
+#include "output.hpp"
 #include "programs.hpp"
+#include "start_up.hpp"
 
 namespace {
 
 namespace th = helioloop::three_halves;
 
+constexpr const char* program = "helioloop-three-halves";
+
+// Lines go to the writer in blocks of many, each block one write(2).
 class Printer {
  public:
-  Printer(long part, long parts, bool approximation) : part_{part}, parts_{parts}, approximation_{approximation} {}
+  Printer(helioloop::Output& out, long part, long parts, bool approximation)
+      : out_{out}, part_{part}, parts_{parts}, approximation_{approximation} {}
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+  // The last line counts the others, so that a reader sees a cut table.
+  ~Printer() {
+    block_ += "end " + std::to_string(printed_) + "\n";
+    out_.write(block_);
+  }
 
   void operator()(double x) {
     if (index_++ % parts_ != part_) {
       return;
     }
     const double y = helioloop::inverse_three_halves(x);
+    char line[80];
     if (approximation_ && th::in_fast_range(x)) {
       const th::Approximation a = th::approximate<th::native>(x);
-      std::printf("%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y), bits(a.q),
-                  bits(a.c));
+      std::snprintf(line, sizeof line, "%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x),
+                    bits(y), bits(a.q), bits(a.c));
     } else {
-      std::printf("%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y));
+      std::snprintf(line, sizeof line, "%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y));
+    }
+    block_ += line;
+    ++printed_;
+    if (block_.size() >= 1 << 16) {
+      out_.write(block_);
+      block_.clear();
     }
   }
 
  private:
   static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
+  helioloop::Output& out_;
   long part_;
   long parts_;
   bool approximation_;
   long index_ = 0;
+  long printed_ = 0;
+  std::string block_;
 };
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
@@ -139,13 +163,14 @@ void runs(Printer& print, long every) {
 }
 
 int usage() {
-  std::fputs("usage: helioloop-three-halves quick|full [--part I/N] [--approximation]\n", stderr);
+  helioloop::tell("usage: helioloop-three-halves quick|full [--part I/N] [--approximation]");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  helioloop::start_up(program);
   if (argc < 2) {
     return usage();
   }
@@ -175,15 +200,12 @@ int main(int argc, char** argv) {
     }
   }
   const bool full = list == "full";
-  Printer print{part, parts, approximation};
+  helioloop::Output out{program};
+  Printer print{out, part, parts, approximation};
   edges(print);
   boundaries(print);
   near_midpoints(print);
   random(print, full ? 10'000'000 : 200'000);
   runs(print, full ? 1 : 64);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    std::perror("helioloop-three-halves: writing the table");
-    return 101;
-  }
   return 0;
 }
