@@ -3,5 +3,6 @@
 #   cmake -S . -B build-armhf --toolchain cmake/toolchains/arm-linux-gnueabihf.cmake
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(HELIOLOOP_TRIPLE arm-linux-gnueabihf)
+set(HELIOLOOP_DEBIAN_ARCH armhf)
 set(HELIOLOOP_QEMU_NAME qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
