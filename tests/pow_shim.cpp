@@ -16,6 +16,7 @@ Mode mode = Mode::exact;
 std::uint64_t state = 0;  // splitmix64
 std::int64_t bias = 0;
 std::uint64_t calls = 0;
+std::uint64_t moved_calls = 0;  // results returned with other bits than the platform's
 
 using PowFn = double (*)(double, double);
 
@@ -46,9 +47,9 @@ double moved(double value, std::int64_t ulps) {
 
 }  // namespace
 
-extern "C" double pow(double x, double y) {
-  const double exact = platform_pow()(x, y);
-  ++calls;
+namespace {
+
+double perturbed(double exact) {
   switch (mode) {
     case Mode::exact:
       return exact;
@@ -60,25 +61,42 @@ extern "C" double pow(double x, double y) {
   return exact;
 }
 
+}  // namespace
+
+extern "C" double pow(double x, double y) {
+  const double exact = platform_pow()(x, y);
+  const double result = perturbed(exact);
+  ++calls;
+  if (std::bit_cast<std::uint64_t>(result) != std::bit_cast<std::uint64_t>(exact)) {
+    ++moved_calls;
+  }
+  return result;
+}
+
 namespace helioloop::test {
 
 void pow_exact() {
   mode = Mode::exact;
   calls = 0;
+  moved_calls = 0;
 }
 
 void pow_random_ulps(std::uint64_t seed) {
   mode = Mode::random;
   state = seed;
   calls = 0;
+  moved_calls = 0;
 }
 
 void pow_biased_ulps(std::int64_t ulps) {
   mode = Mode::biased;
   bias = ulps;
   calls = 0;
+  moved_calls = 0;
 }
 
 std::uint64_t pow_calls() { return calls; }
+
+std::uint64_t pow_moved_calls() { return moved_calls; }
 
 }  // namespace helioloop::test

@@ -14,5 +14,8 @@ void pow_random_ulps(std::uint64_t seed);
 void pow_biased_ulps(std::int64_t ulps);
 // Calls since the last choice of mode.
 std::uint64_t pow_calls();
+// Of those, the calls whose result it returned with other bits than the
+// platform's pow.
+std::uint64_t pow_moved_calls();
 
 }  // namespace helioloop::test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,27 +43,41 @@ class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
 
 TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
   const RunResult exact = exact_run();
+  // A random ulp moves about two results in three, but a 1-ulp change of the
+  // acceleration factor is about 1e-6 ulp of the velocity and is nearly
+  // always absorbed: whether the run's bits move then is chance, and differs
+  // between platforms. A fixed 1000 ulps on every step always moves them.
   struct Mode {
     const char* name;
     void (*choose)();
+    bool biased;
   };
   const Mode modes[] = {
-      {"random ulp, seed 1", [] { test::pow_random_ulps(1); }},
-      {"random ulp, seed 2", [] { test::pow_random_ulps(20261221); }},
-      {"+1000 ulps", [] { test::pow_biased_ulps(1000); }},
-      {"-1000 ulps", [] { test::pow_biased_ulps(-1000); }},
+      {"random ulp, seed 1", [] { test::pow_random_ulps(1); }, false},
+      {"random ulp, seed 2", [] { test::pow_random_ulps(20261221); }, false},
+      {"+1000 ulps", [] { test::pow_biased_ulps(1000); }, true},
+      {"-1000 ulps", [] { test::pow_biased_ulps(-1000); }, true},
   };
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.name);
     mode.choose();
     const RunResult moved = run_orbit(GetParam().settings);
-    // The run did change in its last bits (not with the exact power), and
-    // the report did not.
+    const std::uint64_t calls = test::pow_calls();
     if (exact_pow_build) {
+      // No pow called, so nothing moved, and not a bit of the run.
+      EXPECT_EQ(calls, 0U);
       EXPECT_EQ(run_bits(moved), run_bits(exact));
     } else {
-      EXPECT_NE(run_bits(moved), run_bits(exact));
+      EXPECT_EQ(calls, static_cast<std::uint64_t>(exact.iterations) + 1);
+      if (mode.biased) {
+        EXPECT_EQ(test::pow_moved_calls(), calls);
+        EXPECT_NE(run_bits(moved), run_bits(exact));
+      } else {
+        EXPECT_GT(test::pow_moved_calls(), calls / 2);
+        EXPECT_LT(test::pow_moved_calls(), calls);
+      }
     }
+    // Whatever the run's last bits did, the report did not move.
     EXPECT_EQ(moved.iterations, exact.iterations);
     EXPECT_EQ(figures(moved), figures(exact));
   }
