@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "splitmix.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
@@ -20,13 +21,6 @@ using three_halves::Products;
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
-std::uint64_t splitmix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15U);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31);
-}
-
 // Log-uniform over [2^-600, 2^600), the fast path's range, and over every
 // positive finite double.
 std::vector<double> fast_range_arguments(std::size_t count) {
@@ -34,7 +28,7 @@ std::vector<double> fast_range_arguments(std::size_t count) {
   std::vector<double> xs;
   xs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    xs.push_back(from_bits(three_halves::fast_low + splitmix(state) % three_halves::fast_span));
+    xs.push_back(from_bits(three_halves::fast_low + support::splitmix64(state) % three_halves::fast_span));
   }
   return xs;
 }
@@ -44,7 +38,7 @@ std::vector<double> all_range_arguments(std::size_t count) {
   std::vector<double> xs;
   xs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    xs.push_back(from_bits(splitmix(state) % 0x7fefffffffffffffU + 1));
+    xs.push_back(from_bits(support::splitmix64(state) % 0x7fefffffffffffffU + 1));
   }
   return xs;
 }

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdlib>
 
+#include "splitmix.hpp"
+
 namespace {
 
 enum class Mode { exact, random, biased };
@@ -31,12 +33,7 @@ PowFn platform_pow() {
   return real;
 }
 
-std::uint64_t next_random() {
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15U);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31);
-}
+std::uint64_t next_random() { return helioloop::support::splitmix64(state); }
 
 // ulps steps away from zero (negative: towards it); finite values only,
 // which is all the orbit gives.

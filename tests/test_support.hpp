@@ -3,9 +3,15 @@
 // Small helpers the unit tests share.
 
 #include <bit>
+#include <cerrno>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "reported_programs.hpp"
 
@@ -15,6 +21,22 @@ inline constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double inf = std::numeric_limits<double>::infinity();
 
 inline std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// Every field of a CSV row as a finite number, or nothing if one is not.
+inline std::vector<double> csv_numbers(const std::string& row) {
+  std::vector<double> values;
+  std::stringstream fields{row};
+  for (std::string field; std::getline(fields, field, ',');) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(field.c_str(), &end);
+    if (field.empty() || *end != '\0' || errno != 0 || !std::isfinite(value)) {
+      return {};
+    }
+    values.push_back(value);
+  }
+  return values;
+}
 
 // A value the compiler cannot see through: keeps it from folding a library
 // call on a constant with its own rounding.

@@ -26,22 +26,6 @@ test::Outcome run(std::vector<std::string> args) {
   return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-trace", {.args = std::move(args)});
 }
 
-// Every field of the row as a finite number, or nothing if one is not.
-std::vector<double> numbers(const std::string& row) {
-  std::vector<double> values;
-  std::stringstream fields{row};
-  for (std::string field; std::getline(fields, field, ',');) {
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(field.c_str(), &end);
-    if (field.empty() || *end != '\0' || errno != 0 || !std::isfinite(value)) {
-      return {};
-    }
-    values.push_back(value);
-  }
-  return values;
-}
-
 class TraceTool : public ::testing::TestWithParam<support::ReportedProgram> {};
 
 TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
@@ -56,7 +40,7 @@ TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
 
   std::vector<std::vector<double>> rows;
   while (std::getline(lines, line) && !line.empty()) {
-    rows.push_back(numbers(line));
+    rows.push_back(test::csv_numbers(line));
     ASSERT_EQ(rows.back().size(), 5u) << line;
     if (rows.size() > 1) {
       EXPECT_GT(rows.back()[0], rows[rows.size() - 2][0]) << "days run forwards";
@@ -67,7 +51,7 @@ TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
   std::getline(lines, line);
   EXPECT_EQ(line, "iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J");
   std::getline(lines, line);
-  const std::vector<double> written = numbers(line);
+  const std::vector<double> written = test::csv_numbers(line);
   ASSERT_EQ(written.size(), 7u) << line;
   EXPECT_FALSE(std::getline(lines, line)) << "nothing after the result";
 

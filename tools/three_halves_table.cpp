@@ -29,6 +29,7 @@
 #include "orbit_run.hpp"
 #include "output.hpp"
 #include "programs.hpp"
+#include "splitmix.hpp"
 #include "start_up.hpp"
 
 namespace {
@@ -85,13 +86,6 @@ class Printer {
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
-std::uint64_t splitmix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9e3779b97f4a7c15U);
-  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9U;
-  z = (z ^ (z >> 27)) * 0x94d049bb133111ebU;
-  return z ^ (z >> 31);
-}
-
 void edges(Printer& print) {
   constexpr std::uint64_t fraction = (std::uint64_t{1} << 52) - 1;
   for (std::uint64_t biased = 1; biased < 2047; ++biased) {
@@ -138,7 +132,7 @@ void random(Printer& print, long count) {
   std::uint64_t state = 20261221;
   for (long i = 0; i < count; ++i) {
     // Uniform over the positive finite bit patterns: 0x0...1 to 0x7fef...f.
-    const std::uint64_t b = splitmix(state) % 0x7fefffffffffffffU + 1;
+    const std::uint64_t b = helioloop::support::splitmix64(state) % 0x7fefffffffffffffU + 1;
     print(from_bits(b));
   }
 }
