@@ -79,5 +79,18 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput,
                            return name;
                          });
 
+// The table tool's share of the arguments, I/N: whole numbers with
+// 0 <= I < N, nothing saturated to the largest long and nothing padded.
+TEST(ThreeHalvesToolUsage, RefusesAPartItCannotTake) {
+  for (const char* share : {"0/99999999999999999999", "99999999999999999999/1", "0/0", "3/3", "-1/3", "1", "1/3x",
+                            " 1/3", "1/ 3", "/3", "1/"}) {
+    SCOPED_TRACE(share);
+    const test::Outcome table = run({"helioloop-three-halves", {"quick", "--part", share}}, {});
+    EXPECT_EQ(table.status, 2);
+    EXPECT_EQ(table.out, "");
+    EXPECT_EQ(table.err, "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]\n");
+  }
+}
+
 }  // namespace
 }  // namespace helioloop

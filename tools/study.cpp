@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "energy_study.hpp"
+#include "formatted.hpp"
 #include "output.hpp"
 #include "start_up.hpp"
 
@@ -39,11 +40,7 @@ namespace {
 
 constexpr const char* program = "helioloop-study";
 
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
+std::string number(double value) { return helioloop::tools::formatted("%.17g", value); }
 
 void write_steps(helioloop::Output& out) {
   out.line("step_s,semi_implicit_error_percent,explicit_euler_error_percent");

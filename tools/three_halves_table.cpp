@@ -20,17 +20,20 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "batched.hpp"
+#include "formatted.hpp"
 #include "inverse_three_halves.hpp"
 #include "orbit_run.hpp"
 #include "output.hpp"
 #include "programs.hpp"
 #include "splitmix.hpp"
 #include "start_up.hpp"
+#include "whole_number.hpp"
 
 namespace {
 
@@ -38,50 +41,40 @@ namespace th = helioloop::three_halves;
 
 constexpr const char* program = "helioloop-three-halves";
 
-// Lines go to the writer in blocks of many, each block one write(2).
 class Printer {
  public:
   Printer(helioloop::Output& out, long part, long parts, bool approximation)
-      : out_{out}, part_{part}, parts_{parts}, approximation_{approximation} {}
+      : lines_{out}, part_{part}, parts_{parts}, approximation_{approximation} {}
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
   // The last line counts the others, so that a reader sees a cut table.
-  ~Printer() {
-    block_ += "end " + std::to_string(printed_) + "\n";
-    out_.write(block_);
-  }
+  ~Printer() { lines_.add("end " + std::to_string(printed_) + "\n"); }
 
   void operator()(double x) {
     if (index_++ % parts_ != part_) {
       return;
     }
     const double y = helioloop::inverse_three_halves(x);
-    char line[80];
+    using helioloop::tools::formatted;
     if (approximation_ && th::in_fast_range(x)) {
       const th::Approximation a = th::approximate<th::native>(x);
-      std::snprintf(line, sizeof line, "%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x),
-                    bits(y), bits(a.q), bits(a.c));
+      lines_.add(formatted("%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y), bits(a.q),
+                           bits(a.c)));
     } else {
-      std::snprintf(line, sizeof line, "%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y));
+      lines_.add(formatted("%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y)));
     }
-    block_ += line;
     ++printed_;
-    if (block_.size() >= 1 << 16) {
-      out_.write(block_);
-      block_.clear();
-    }
   }
 
  private:
   static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-  helioloop::Output& out_;
+  helioloop::tools::Batched lines_;
   long part_;
   long parts_;
   bool approximation_;
   long index_ = 0;
   long printed_ = 0;
-  std::string block_;
 };
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
@@ -180,15 +173,17 @@ int main(int argc, char** argv) {
     if (arg == "--approximation") {
       approximation = true;
     } else if (arg == "--part" && i + 1 < argc) {
-      char* end = nullptr;
-      part = std::strtol(argv[++i], &end, 10);
-      if (*end != '/') {
+      // I/N: the Ith of N parts, counted from 0.
+      const std::string_view share = argv[++i];
+      const std::size_t slash = share.find('/');
+      const std::optional<long> ith = helioloop::tools::whole_number(share.substr(0, slash));
+      const std::optional<long> of =
+          slash == std::string_view::npos ? std::nullopt : helioloop::tools::whole_number(share.substr(slash + 1));
+      if (!ith || !of || *of < 1 || *ith < 0 || *ith >= *of) {
         return usage();
       }
-      parts = std::strtol(end + 1, &end, 10);
-      if (*end != '\0' || parts < 1 || part < 0 || part >= parts) {
-        return usage();
-      }
+      part = *ith;
+      parts = *of;
     } else {
       return usage();
     }
