@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "number_formats.hpp"
 #include "orbit.hpp"
 #include "programs.hpp"
-#include "report.hpp"
 
 namespace helioloop::support {
 

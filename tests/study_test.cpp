@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <vector>
 
+#include "number_formats.hpp"
 #include "orbit.hpp"
 #include "programs.hpp"
-#include "report.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "launch.hpp"
-#include "report.hpp"
+#include "number_formats.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

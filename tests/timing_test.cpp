@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "report.hpp"
+#include "number_formats.hpp"
 
 namespace helioloop {
 namespace {

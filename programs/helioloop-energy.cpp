@@ -1,11 +1,11 @@
 // helioloop-energy: the simulator's energy check with the stepwise velocity
 // update, without iteration count or timing.
 
+#include "number_formats.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
 #include "programs.hpp"
 #include "report.hpp"
-#include "sections.hpp"
 #include "start_up.hpp"
 
 namespace {

@@ -1,11 +1,11 @@
 // helioloop: one Julian year of the Earth around the Sun, integrated with a
 // 10 s semi-implicit Euler step and reported with the time the run took.
 
+#include "number_formats.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
 #include "programs.hpp"
 #include "report.hpp"
-#include "sections.hpp"
 #include "start_up.hpp"
 #include "timing.hpp"
 

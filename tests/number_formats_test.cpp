@@ -1,4 +1,4 @@
-#include "report.hpp"
+#include "number_formats.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // helioloop-baseline: half the step, no energy, and the run's speed extremes
 // beside fixed expected figures.
 
+#include "number_formats.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
 #include "programs.hpp"
-#include "report.hpp"
 #include "start_up.hpp"
 
 namespace {

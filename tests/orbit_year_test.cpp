@@ -1,0 +1,101 @@
+// Whole years of the programs' runs: each program's run held to a bare loop
+// and to its printed figures, the two velocity forms, the energy's bound.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "bare_orbit.hpp"
+#include "orbit.hpp"
+#include "orbit_run.hpp"
+#include "programs.hpp"
+#include "reported_programs.hpp"
+#include "run_bits.hpp"
+#include "test_support.hpp"
+
+namespace helioloop {
+namespace {
+
+using test::nan;
+
+class ProgramYear : public ::testing::TestWithParam<support::ReportedProgram> {};
+
+// The year each program must run, written out on bare doubles with its own
+// velocity form, energy flag, step and start, apart from the settings.
+RunResult bare_year(const support::ReportedProgram& program) {
+  const std::string_view name = program.short_name;
+  if (name == "simulator") {
+    return bare::orbit<true, true>(10, -1e300);
+  }
+  if (name == "energy") {
+    return bare::orbit<false, true>(10, -1e300);
+  }
+  if (name == "baseline") {
+    return bare::orbit<false, false>(5, 0);
+  }
+  ADD_FAILURE() << "no bare loop for " << name;
+  return {};
+}
+
+// Held to a bare-double loop of the velocity form, step and start the program
+// must use: any change in the order of a product or a sum, in which velocity
+// moves the position, in which radius and speed enter the energy, or in the
+// program's settings shows in the last bits even where the printed digits stay.
+TEST_P(ProgramYear, MatchesTheBareLoopBitForBit) {
+  EXPECT_EQ(support::run_bits(run_orbit(GetParam().settings)), support::run_bits(bare_year(GetParam())));
+}
+
+// The study's way in, with the programs' method and span, is the same loop.
+TEST_P(ProgramYear, SemiImplicitStudyRunOfAYearIsTheProgramsRun) {
+  const RunResult study =
+      run_orbit_observed(GetParam().settings, StudyRun{Method::semi_implicit, duration}, NoObserver{});
+  EXPECT_EQ(support::run_bits(study), support::run_bits(bare_year(GetParam())));
+}
+
+TEST_P(ProgramYear, GivesTheReportedFigures) {
+  const support::ReportedProgram& p = GetParam();
+  const RunResult r = run_orbit(p.settings);
+  EXPECT_EQ(r.iterations, p.iterations);
+  EXPECT_EQ(support::printed_texts(p.report, r), p.figures);
+  if (!p.settings.track_energy) {
+    // Untracked: the trackers keep their start values.
+    EXPECT_EQ(r.maxe, p.settings.max_start);
+    EXPECT_EQ(r.mine, 1e300);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(support::reported_programs),
+                         [](const auto& info) { return std::string{info.param.short_name}; });
+
+TEST(OrbitYear, TheTwoVelocityFormsRoundDifferently) {
+  const RunResult folded = run_orbit(programs::simulator);
+  const RunResult stepwise = run_orbit(programs::energy_program);
+  // Otherwise the bit-for-bit checks above could not tell the forms apart.
+  EXPECT_NE(support::run_bits(folded), support::run_bits(stepwise));
+}
+
+// The semi-implicit step keeps the energy within 1e-7 of its value over the
+// year. Moving the position with the old velocity instead (explicit Euler)
+// lets it drift by orders of magnitude more.
+TEST(OrbitYear, SemiImplicitStepConservesEnergy) {
+  const double error = relative_energy_error(run_orbit(programs::simulator));
+  EXPECT_LT(error, 1e-5);
+
+  const RunResult explicit_euler =
+      run_orbit_observed(programs::simulator, StudyRun{Method::explicit_euler, duration}, NoObserver{});
+  EXPECT_GT(relative_energy_error(explicit_euler), 100 * error);
+}
+
+TEST(OrbitYear, NaNStartTakesTheFirstSampleAndThenTracks) {
+  // A NaN tracker takes the next sample, and from then on tracks as if it had
+  // started at -1e300: the whole year comes out bit for bit the same.
+  RunSettings nan_start = programs::simulator;
+  nan_start.max_start = nan;
+  const RunResult from_nan = run_orbit(nan_start);
+  const RunResult from_low = run_orbit(programs::simulator);
+  EXPECT_EQ(support::run_bits(from_nan), support::run_bits(from_low));
+}
+
+}  // namespace
+}  // namespace helioloop
