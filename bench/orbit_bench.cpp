@@ -10,11 +10,11 @@
 #include <string>
 
 #include "bare_orbit.hpp"
+#include "expected_reports.hpp"
 #include "inverse_three_halves.hpp"
 #include "orbit.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
-#include "reported_programs.hpp"
 #include "run_bits.hpp"
 
 namespace helioloop {
@@ -29,19 +29,19 @@ void per_step(benchmark::State& state, double steps) {
       benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_run_orbit(benchmark::State& state, const support::ReportedProgram& program) {
+void BM_run_orbit(benchmark::State& state, const Program& program) {
   RunResult result{};
   for (auto _ : state) {
     result = run_orbit(program.settings);
     benchmark::DoNotOptimize(result);
   }
-  if (result.iterations != program.iterations || support::printed_texts(program.report, result) != program.figures) {
+  if (support::rendered_report(program, result) != support::expected_report(program)) {
     state.SkipWithError("run_orbit gave other figures than the report's");
   }
   per_step(state, year_steps(program.settings.dt));
 }
 
-void BM_bare_loop(benchmark::State& state, const support::ReportedProgram& program) {
+void BM_bare_loop(benchmark::State& state, const Program& program) {
   RunResult result{};
   for (auto _ : state) {
     result = bare::orbit(program.settings);
@@ -132,13 +132,13 @@ void BM_power_chain(benchmark::State& state, Chain chain) {
 using Year = RunResult (*)(RunSettings settings);
 
 void BM_year(benchmark::State& state, Year run, bool exact) {
-  const support::ReportedProgram& program = support::reported_programs[0];
+  const Program& program = programs::table[0];
   RunResult result{};
   for (auto _ : state) {
     result = run(program.settings);
     benchmark::DoNotOptimize(result);
   }
-  if (result.iterations != program.iterations || support::printed_texts(program.report, result) != program.figures) {
+  if (support::rendered_report(program, result) != support::expected_report(program)) {
     state.SkipWithError("the year gave other figures than the report's");
   }
   // Both exact variants compute the same bits, and the build's run is one of
@@ -157,7 +157,7 @@ void BM_year(benchmark::State& state, Year run, bool exact) {
 
 int main(int argc, char** argv) {
   using namespace helioloop;
-  for (const support::ReportedProgram& program : support::reported_programs) {
+  for (const Program& program : programs::table) {
     const std::string name = program.short_name;
     benchmark::RegisterBenchmark(("BM_run_orbit/" + name).c_str(), BM_run_orbit, program)
         ->Unit(benchmark::kMillisecond);

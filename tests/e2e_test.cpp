@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "expected_reports.hpp"
 #include "launch.hpp"
+#include "programs.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -22,78 +25,17 @@ using helioloop::test::Launch;
 using helioloop::test::Outcome;
 using helioloop::test::Stdout;
 
-struct Program {
-  const char* name;
-  const char* report;  // the whole report, or all but a timing line
-  bool timed;          // a last line "Elapsed algorithm time: <F(3)> ms" follows
+using helioloop::Program;
+
+// The report as it must read, and whether a timing line follows it.
+struct Expected {
+  std::string report;
+  bool timed;
 };
 
-const Program programs[] = {
-    {"helioloop",
-     "Model: Earth orbit\n"
-     "Simulator step size Δt: 10.00 seconds\n"
-     "Calculated/measured orbital parameters:\n"
-     "  Orbital radius meters:\n"
-     "    max (aphelion):   1.521000e11\n"
-     "    min (perihelion): 1.470950e11\n"
-     "  Orbital velocity m/s:\n"
-     "    max: 3.028790e4\n"
-     "    min: 2.929125e4\n"
-     "  Orbital energy joules (should be constant):\n"
-     "    mean: -2.649179e33\n"
-     "Simulation results:\n"
-     "  Iterations: 3155760\n"
-     "  Orbital radius meters:\n"
-     "    max: 1.521000e11\n"
-     "    min: 1.470950e11\n"
-     "  Orbital velocity m/s:\n"
-     "    max: 3.028790e4\n"
-     "    min: 2.929125e4\n"
-     "  Orbital energy joules:\n"
-     "    max:   -2.649179e33\n"
-     "    min:   -2.649179e33\n"
-     "    error: 0.0000067%\n"
-     "\n",
-     true},
-    {"helioloop-energy",
-     "Model: Earth orbit\n"
-     "Step Δt, seconds: 10.00\n"
-     "Calculated/masured orbital parameters:\n"
-     "  Orbital radius meters:\n"
-     "    max (aphelion):   1.521000e11\n"
-     "    min (perihelion): 1.470950e11\n"
-     "  Orbital velocity m/s:\n"
-     "    max: 3.028790e4\n"
-     "    min: 2.929125e4\n"
-     "  Orbital energy joules (should be constant):\n"
-     "    mean: -2.649179e33\n"
-     "Simulation results:\n"
-     "  Orbital radius meters:\n"
-     "    max: 1.521000e11\n"
-     "    min: 1.470950e11\n"
-     "  Orbital velocity m/s:\n"
-     "    max: 3.028790e4\n"
-     "    min: 2.929125e4\n"
-     "  Orbital energy joules:\n"
-     "    max:   -2.649179e33\n"
-     "    min:   -2.649179e33\n"
-     "    error: 0.0000067%\n",
-     false},
-    {"helioloop-baseline",
-     "Model Δt, seconds: 5.00e0\n"
-     "Earth orbital parameters:\n"
-     "  Aphelion radius meters: 1.52100e11\n"
-     "  Perihelion radius meters: 1.47095e11\n"
-     "  Expected max orbital velocity m/s: 3.029e4\n"
-     "  Expected min orbital velocity m/s: 2.929e4\n"
-     "  Initial Computed Orbital velocity m/s: 2.929e4\n"
-     "Simulation results:\n"
-     "  Radius meters max: 1.52100e11, min = 1.47095e11\n"
-     "  Velocity m/s max: 3.029e4, min = 2.929e4\n",
-     false},
-};
-
-void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
+Expected expected(const Program& program) {
+  return {helioloop::support::expected_report(program), program.report == helioloop::Report::simulator};
+}
 
 Outcome run(const Program& program, const Launch& launch) {
   return helioloop::test::run(std::string{HELIOLOOP_BIN_DIR} + "/" + program.name, launch);
@@ -120,11 +62,13 @@ double timing_line_ms(const std::string& line) {
 constexpr double fastest_plausible_run_ms = 5;
 
 void expect_report(const Program& program, const Outcome& outcome) {
-  if (!program.timed) {
-    EXPECT_EQ(outcome.out, program.report);
+  const Expected want = expected(program);
+  ASSERT_NE(want.report, "") << program.report_file;
+  if (!want.timed) {
+    EXPECT_EQ(outcome.out, want.report);
     return;
   }
-  const std::string fixed{program.report};
+  const std::string& fixed = want.report;
   ASSERT_EQ(outcome.out.substr(0, fixed.size()), fixed);
   const std::string timing = outcome.out.substr(fixed.size());
   const double ms = timing_line_ms(timing);
@@ -179,7 +123,8 @@ TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
     const char* reason;               // the diagnostic's error text; nullptr where stderr is closed
     std::size_t delivered, or_up_to;  // bytes of the report that arrive: this many, or up to that many
   };
-  const std::string report{GetParam().report};
+  const std::string report = expected(GetParam()).report;
+  ASSERT_NE(report, "");
   const std::size_t first_line = report.find('\n') + 1;
   const std::size_t before_run = report.find("Simulation results:\n");
   const Case cases[] = {
@@ -235,21 +180,22 @@ TEST_P(EndToEnd, HandsTheSystemOneWritePerLine) {
   expect_report(GetParam(), o);
 
   std::vector<std::string> lines;
-  const std::string report{GetParam().report};
+  const Expected want = expected(GetParam());
+  const std::string& report = want.report;
   for (std::size_t at = 0; at < report.size();) {
     const std::size_t next = report.find('\n', at) + 1;
     lines.push_back(report.substr(at, next - at));
     at = next;
   }
-  if (GetParam().timed) {
+  if (want.timed) {
     ASSERT_EQ(lines.back(), "\n");
     lines.pop_back();  // goes out with the timing line
   }
-  ASSERT_EQ(o.reads.size(), lines.size() + (GetParam().timed ? 1 : 0));
+  ASSERT_EQ(o.reads.size(), lines.size() + (want.timed ? 1 : 0));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(o.reads[i], lines[i]) << "write " << i + 1;
   }
-  if (GetParam().timed) {
+  if (want.timed) {
     const std::string& last = o.reads.back();
     EXPECT_EQ(last.substr(0, 1), "\n");
     EXPECT_GE(timing_line_ms(last.substr(1)), 0) << last;
@@ -298,7 +244,7 @@ TEST_P(EndToEnd, InASandboxThatDeniesStartUpAbortsAndSaysWhy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(programs), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(helioloop::programs::table), [](const auto& info) {
   std::string name = info.param.name;
   std::replace(name.begin(), name.end(), '-', '_');
   return name;

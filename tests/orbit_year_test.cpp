@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "bare_orbit.hpp"
+#include "expected_reports.hpp"
 #include "orbit.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
-#include "reported_programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
 
@@ -19,11 +19,11 @@ namespace {
 
 using test::nan;
 
-class ProgramYear : public ::testing::TestWithParam<support::ReportedProgram> {};
+class ProgramYear : public ::testing::TestWithParam<Program> {};
 
 // The year each program must run, written out on bare doubles with its own
 // velocity form, energy flag, step and start, apart from the settings.
-RunResult bare_year(const support::ReportedProgram& program) {
+RunResult bare_year(const Program& program) {
   const std::string_view name = program.short_name;
   if (name == "simulator") {
     return bare::orbit<true, true>(10, -1e300);
@@ -54,10 +54,11 @@ TEST_P(ProgramYear, SemiImplicitStudyRunOfAYearIsTheProgramsRun) {
 }
 
 TEST_P(ProgramYear, GivesTheReportedFigures) {
-  const support::ReportedProgram& p = GetParam();
+  const Program& p = GetParam();
   const RunResult r = run_orbit(p.settings);
-  EXPECT_EQ(r.iterations, p.iterations);
-  EXPECT_EQ(support::printed_texts(p.report, r), p.figures);
+  const std::string expected = support::expected_report(p);
+  ASSERT_NE(expected, "") << p.report_file;
+  EXPECT_EQ(support::rendered_report(p, r), expected);
   if (!p.settings.track_energy) {
     // Untracked: the trackers keep their start values.
     EXPECT_EQ(r.maxe, p.settings.max_start);
@@ -65,7 +66,7 @@ TEST_P(ProgramYear, GivesTheReportedFigures) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(support::reported_programs),
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(programs::table),
                          [](const auto& info) { return std::string{info.param.short_name}; });
 
 TEST(OrbitYear, TheTwoVelocityFormsRoundDifferently) {

@@ -14,7 +14,7 @@
 
 #include "orbit.hpp"
 #include "pow_shim.hpp"
-#include "reported_programs.hpp"
+#include "programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
 #include "vect3d.hpp"
@@ -22,10 +22,9 @@
 namespace helioloop {
 namespace {
 
-using support::ReportedProgram;
 using support::run_bits;
 
-class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
+class PerturbedPow : public ::testing::TestWithParam<Program> {
  protected:
   void TearDown() override { test::pow_exact(); }
 
@@ -38,7 +37,7 @@ class PerturbedPow : public ::testing::TestWithParam<ReportedProgram> {
     return r;
   }
 
-  std::vector<std::string> figures(const RunResult& r) { return support::printed_texts(GetParam().report, r); }
+  std::vector<std::string> figures(const RunResult& r) { return printed_texts(GetParam().report, r); }
 };
 
 TEST_P(PerturbedPow, TheReportsFiguresDoNotFollowItsLastBits) {
@@ -97,7 +96,7 @@ TEST_P(PerturbedPow, AFarWorsePowMovesAPrintedDigit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(support::reported_programs),
+INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(programs::table),
                          [](const auto& info) { return std::string{info.param.short_name}; });
 
 }  // namespace

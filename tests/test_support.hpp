@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "reported_programs.hpp"
+#include "programs.hpp"
 
 namespace helioloop::test {
 
@@ -47,9 +47,9 @@ inline double opaque(double value) {
 
 }  // namespace helioloop::test
 
-namespace helioloop::support {
+namespace helioloop {
 
 // Parameterised tests show the program's name, not its bytes.
-inline void PrintTo(const ReportedProgram& program, std::ostream* os) { *os << program.name; }
+inline void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
 
-}  // namespace helioloop::support
+}  // namespace helioloop

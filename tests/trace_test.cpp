@@ -15,7 +15,7 @@
 
 #include "launch.hpp"
 #include "orbit.hpp"
-#include "reported_programs.hpp"
+#include "programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
 
@@ -26,7 +26,7 @@ test::Outcome run(std::vector<std::string> args) {
   return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-trace", {.args = std::move(args)});
 }
 
-class TraceTool : public ::testing::TestWithParam<support::ReportedProgram> {};
+class TraceTool : public ::testing::TestWithParam<Program> {};
 
 TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
   constexpr long every = 100'000;
@@ -73,7 +73,7 @@ TEST_P(TraceTool, WritesSampledRowsThenTheRunsResult) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, TraceTool, ::testing::ValuesIn(support::reported_programs),
+INSTANTIATE_TEST_SUITE_P(Programs, TraceTool, ::testing::ValuesIn(programs::table),
                          [](const auto& info) { return std::string{info.param.short_name}; });
 
 // Every step a row but the last, which comes anyway: one row, then the result.

@@ -13,14 +13,14 @@
 #include "formatted.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
-#include "reported_programs.hpp"
+#include "programs.hpp"
 #include "start_up.hpp"
 
 namespace {
 
 constexpr const char* program = "helioloop-margins";
 
-using helioloop::support::Figure;
+using helioloop::Figure;
 
 // Half a unit of the last printed digit.
 long double half_unit(const Figure& figure, const std::string& text) {
@@ -40,8 +40,8 @@ int main() {
   out.write(formatted("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin"));
   double smallest = INFINITY;
   std::string smallest_at;
-  for (const helioloop::support::ReportedProgram& run : helioloop::support::reported_programs) {
-    for (const Figure& figure : helioloop::support::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
+  for (const helioloop::Program& run : helioloop::programs::table) {
+    for (const Figure& figure : helioloop::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
       if (figure.form == 'I') {
         continue;  // a count: no rounding, and no pow in it
       }

@@ -6,7 +6,7 @@
 #include "formatted.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
-#include "reported_programs.hpp"
+#include "programs.hpp"
 #include "run_bits.hpp"
 #include "start_up.hpp"
 
@@ -22,7 +22,7 @@ int main() {
   helioloop::Output out{program};
   out.write(formatted("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
                       helioloop::perihelion_speed, helioloop::mean_energy));
-  for (const helioloop::support::ReportedProgram& run : helioloop::support::reported_programs) {
+  for (const helioloop::Program& run : helioloop::programs::table) {
     out.line(run.name, " ", helioloop::support::run_bits(helioloop::run_orbit(run.settings), ' '));
   }
   return 0;

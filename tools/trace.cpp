@@ -25,7 +25,7 @@
 #include "orbit.hpp"
 #include "orbit_run.hpp"
 #include "output.hpp"
-#include "reported_programs.hpp"
+#include "programs.hpp"
 #include "start_up.hpp"
 #include "whole_number.hpp"
 
@@ -83,8 +83,7 @@ class Trace {
 
 int main(int argc, char** argv) {
   helioloop::start_up(program);
-  const helioloop::support::ReportedProgram* traced =
-      helioloop::support::find_program(argc > 1 ? argv[1] : "simulator");
+  const helioloop::Program* traced = helioloop::programs::find(argc > 1 ? argv[1] : "simulator");
   if (traced == nullptr) {
     usage();
   }
