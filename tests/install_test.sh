@@ -5,6 +5,8 @@
 set -euo pipefail
 build=$1
 expected_files=$2
+reports=$3        # the programs' expected reports, <program>.txt
+check_report=$4   # cmake/check_report.cmake
 if ! command -v man >/dev/null; then
   echo "no man here: the install test needs it to render the pages" >&2
   exit 77
@@ -22,12 +24,12 @@ if [ "$installed" != "$expected" ]; then
   exit 1
 fi
 
-report=$("$prefix/bin/helioloop" 2>&1)
-[ "$(printf '%s\n' "$report" | sed -n 1p)" = "Model: Earth orbit" ]
-[ "$(printf '%s\n' "$report" | sed -n 13p)" = "  Iterations: 3155760" ]
-[ "$(printf '%s\n' "$report" | wc -l)" -eq 25 ]
-[ "$("$prefix/bin/helioloop-energy" | wc -l)" -eq 22 ]
-[ "$("$prefix/bin/helioloop-baseline" | wc -l)" -eq 10 ]
+checked=0
+for report in "$reports"/*.txt; do
+  cmake -DPROGRAM="$prefix/bin/$(basename "$report" .txt)" -DEXPECTED="$report" -P "$check_report"
+  checked=$((checked + 1))
+done
+[ "$checked" -gt 0 ] || { echo "no reports in $reports to check the installed programs with" >&2; exit 1; }
 
 for page in helioloop helioloop-energy helioloop-baseline; do
   MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep '^EXIT STATUS$' >/dev/null ||
