@@ -33,40 +33,39 @@ TIME_LIMIT_S = 120
 FIGURES = ("iterations", "maxr", "minr", "maxv", "minv", "maxe", "mine", "error")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The results section of helioloop's report, lines 12 to 25: (pattern, field).
-REPORT_RESULTS = (
-    (r"Simulation results:", None),
-    (r"  Iterations: (-?[0-9]+)", "iterations"),
-    (r"  Orbital radius meters:", None),
-    (r"    max: (\S+)", "maxr"),
-    (r"    min: (\S+)", "minr"),
-    (r"  Orbital velocity m/s:", None),
-    (r"    max: (\S+)", "maxv"),
-    (r"    min: (\S+)", "minv"),
-    (r"  Orbital energy joules:", None),
-    (r"    max:   (\S+)", "maxe"),
-    (r"    min:   (\S+)", "mine"),
-    (r"    error: (\S+)%", "error"),
-    (r"", None),
-    (r"Elapsed algorithm time: ([0-9]+\.[0-9]{3}) ms", "loop_ms"),
-)
+# helioloop's report as it must read, all but its last line, the timing line.
+REPORT_FILE = os.path.join(HERE, os.pardir, "tests", "reports", "helioloop.txt")
 
 
 class Failure(Exception):
     pass
 
 
-def parse_report(label, lines):
-    if len(lines) != 25:
-        raise Failure(f"{label}: a report of {len(lines)} lines, not 25")
-    values = {}
-    for line, (pattern, field) in zip(lines[11:], REPORT_RESULTS):
-        found = re.fullmatch(pattern, line)
-        if not found:
-            raise Failure(f"{label}: report line {line!r} does not match {pattern!r}")
-        if field:
-            values[field] = found.group(1)
-    return values
+def expected_report():
+    """The report file, and the figures of the run it prints: its last
+    values, one a line after a colon, in the order of FIGURES."""
+    try:
+        with open(REPORT_FILE, encoding="utf-8") as file:
+            text = file.read()
+    except OSError as fault:
+        raise Failure(f"cannot read {REPORT_FILE}: {fault}") from None
+    values = re.findall(r"^[^:\n]+: +(\S+?)%?$", text, re.MULTILINE)
+    if len(values) < len(FIGURES):
+        raise Failure(f"{REPORT_FILE}: {len(values)} figures, not the run's {len(FIGURES)}")
+    return text, dict(zip(FIGURES, values[-len(FIGURES):]))
+
+
+def parse_report(label, text, expected):
+    report, figures = expected
+    rest = text[len(report):]
+    if not text.startswith(report):
+        got, want = text.split("\n"), report.split("\n")
+        line = next(i for i, pair in enumerate(zip(got, want)) if pair[0] != pair[1])
+        raise Failure(f"{label}: report line {line + 1} {got[line]!r} is not {want[line]!r} ({REPORT_FILE})")
+    found = re.fullmatch(r"Elapsed algorithm time: ([0-9]+\.[0-9]{3}) ms\n", rest)
+    if not found:
+        raise Failure(f"{label}: after the report, {rest!r} and not one timing line")
+    return dict(figures, loop_ms=found.group(1))
 
 
 def parse_pairs(label, lines):
@@ -84,7 +83,7 @@ def parse_pairs(label, lines):
     return values
 
 
-def run(label, argv):
+def run(label, argv, expected):
     """One start-to-reap of argv: wall time in ms and the values it printed."""
     read_end, write_end = os.pipe()
     start = time.perf_counter_ns()
@@ -120,11 +119,10 @@ def run(label, argv):
         raise Failure(f"{label}: {shlex.join(argv)} printed nothing")
     if not text.endswith("\n"):
         raise Failure(f"{label}: the output does not end with a line feed")
-    lines = text[:-1].split("\n")
-    if lines[0].startswith("Model: "):
-        values = parse_report(label, lines)
+    if text.startswith(expected[0][:expected[0].index("\n") + 1]):
+        values = parse_report(label, text, expected)
     else:
-        values = parse_pairs(label, lines)
+        values = parse_pairs(label, text[:-1].split("\n"))
     for name, value in values.items():
         if not value:
             raise Failure(f"{label}: an empty {name}")
@@ -157,12 +155,12 @@ def programs(args):
     return table
 
 
-def check(table):
+def check(table, expected):
     """One run each; returns helioloop's figures."""
-    _, reference = run(*table[0])
+    _, reference = run(*table[0], expected)
     print(f"{table[0][0]:32} {' '.join(reference[name] for name in FIGURES)}")
     for label, argv in table[1:]:
-        _, values = run(label, argv)
+        _, values = run(label, argv, expected)
         check_figures(label, values, reference)
         print(f"{label:32} the same figures")
     return reference
@@ -173,7 +171,7 @@ def quartiles(values):
     return f"{low:.2f}-{high:.2f}"
 
 
-def measure(table, runs, reference):
+def measure(table, runs, reference, expected):
     """Medians of the times, and of each round's ratio to helioloop's run in
     the same round, which a slow drift of the machine's load cancels out of."""
     loops = {label: [] for label, _ in table}
@@ -181,7 +179,7 @@ def measure(table, runs, reference):
     for round_ in range(runs):
         shift = round_ % len(table)
         for label, argv in table[shift:] + table[:shift]:
-            wall_ms, values = run(label, argv)
+            wall_ms, values = run(label, argv, expected)
             check_figures(label, values, reference)
             loops[label].append(float(values["loop_ms"]))
             walls[label].append(wall_ms)
@@ -210,11 +208,12 @@ def main():
     if not args.check and args.runs < 11:
         parser.error("--runs: at least 11, or the medians say little on a shared machine")
     try:
+        expected = expected_report()
         table = programs(args)
-        reference = check(table)
+        reference = check(table, expected)
         if not args.check:
             print()
-            measure(table, args.runs, reference)
+            measure(table, args.runs, reference, expected)
     except Failure as failure:
         print(f"peers.py: {failure}", file=sys.stderr)
         return 1

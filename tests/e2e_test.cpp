@@ -244,6 +244,31 @@ TEST_P(EndToEnd, InASandboxThatDeniesStartUpAbortsAndSaysWhy) {
   }
 }
 
+// A child whose set-up fails says so and ends in 125, never running the
+// program on the wrong descriptors or limits.
+TEST(LaunchHarness, AFailedSetUpEndsTheChildIn125WithAMessage) {
+  struct Case {
+    const char* name;
+    std::string path;
+    Launch launch;
+    const char* said;
+  };
+  const std::string helioloop = HELIOLOOP_BIN_DIR "/helioloop";
+  // No process may raise its descriptor limit past the system's nr_open,
+  // whatever its privileges, nor raise a hard limit without them.
+  const Case cases[] = {
+      {"descriptor limit past nr_open", helioloop, {.descriptor_limit = rlim_t{1} << 40}, "setrlimit(RLIMIT_NOFILE)"},
+      {"no program there", "/nonexistent/helioloop", {}, "execv"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = helioloop::test::run(c.path, c.launch);
+    EXPECT_EQ(o.status, helioloop::test::set_up_failure_status);
+    EXPECT_EQ(o.err.rfind(std::string{"launch: the child's set-up failed: "} + c.said + ": ", 0), 0U) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(helioloop::programs::table), [](const auto& info) {
   std::string name = info.param.name;
   std::replace(name.begin(), name.end(), '-', '_');

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace helioloop::test {
 
@@ -91,59 +92,103 @@ bool deny(long syscall) {
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// The child's end when its set-up fails: a line on the test's own stderr
+// pipe, whatever became of descriptor 2, and status 125, which no program
+// under test ends with: never the program run on the wrong descriptors.
+[[noreturn]] void set_up_failed(int err_pipe, const char* what) {
+  const int error = errno;
+  const auto say = [err_pipe](const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+      const ssize_t n = ::write(err_pipe, text, left);
+      if (n <= 0) {
+        return;
+      }
+      text += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  };
+  say("launch: the child's set-up failed: ");
+  say(what);
+  say(": ");
+  say(std::strerror(error));
+  say("\n");
+  ::_exit(set_up_failure_status);
+}
+
 [[noreturn]] void exec_child(const std::string& path, std::vector<char*>& argv, const Launch& launch, int out[2],
                              int err[2], int file) {
+  // Where the child's messages go, kept apart from the descriptors it moves.
+  const int err_pipe = ::fcntl(err[1], F_DUPFD_CLOEXEC, 3);
+  if (err_pipe < 0) {
+    set_up_failed(err[1], "fcntl(F_DUPFD_CLOEXEC)");
+  }
+  const auto check = [err_pipe](bool done, const char* what) {
+    if (!done) {
+      set_up_failed(err_pipe, what);
+    }
+  };
   // What the program does about SIGPIPE and SIGXFSZ must be its own doing.
   for (const int signal : {SIGPIPE, SIGXFSZ}) {
-    std::signal(signal, launch.signals_ignored ? SIG_IGN : SIG_DFL);
+    check(std::signal(signal, launch.signals_ignored ? SIG_IGN : SIG_DFL) != SIG_ERR, "signal");
   }
-  const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
-  ::setrlimit(RLIMIT_FSIZE, &file_size);
+  // RLIM_INFINITY leaves a limit as the test has it.
+  if (launch.file_size_limit != RLIM_INFINITY) {
+    const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
+    check(::setrlimit(RLIMIT_FSIZE, &file_size) == 0, "setrlimit(RLIMIT_FSIZE)");
+  }
   const rlimit cpu{launch.cpu_seconds, launch.cpu_seconds};
-  ::setrlimit(RLIMIT_CPU, &cpu);
+  check(::setrlimit(RLIMIT_CPU, &cpu) == 0, "setrlimit(RLIMIT_CPU)");
   if (!launch.core_dumps) {
     const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
+    check(::setrlimit(RLIMIT_CORE, &none) == 0, "setrlimit(RLIMIT_CORE)");
   }
   if (launch.close_stdin) {
     ::close(0);
   }
+  const auto to_stdout = [&check](int fd, const char* what) {
+    check(fd >= 0, what);
+    check(::dup2(fd, 1) == 1, "dup2 onto stdout");
+  };
   switch (launch.out) {
     case Stdout::pipe:
     case Stdout::no_reader:
     case Stdout::full_nonblocking_pipe:
     case Stdout::seqpacket:
-      ::dup2(out[1], 1);
+      to_stdout(out[1], "the pipe or socket for stdout");
       break;
     case Stdout::closed:
       ::close(1);
       break;
     case Stdout::dev_full:
-      ::dup2(::open("/dev/full", O_WRONLY | O_CLOEXEC), 1);
+      to_stdout(::open("/dev/full", O_WRONLY | O_CLOEXEC), "open(/dev/full)");
       break;
     case Stdout::file:
-      ::dup2(file, 1);
+      to_stdout(file, "the scratch file");
       break;
-    case Stdout::read_only_file:
-      ::dup2(::open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_RDONLY | O_CLOEXEC), 1);
+    case Stdout::read_only_file: {
+      const std::string again = "/proc/self/fd/" + std::to_string(file);
+      to_stdout(::open(again.c_str(), O_RDONLY | O_CLOEXEC), "open(/proc/self/fd/<scratch file>, O_RDONLY)");
       break;
+    }
     case Stdout::pipe_read_end:
-      ::dup2(out[0], 1);
+      to_stdout(out[0], "the pipe's read end");
       break;
   }
   if (launch.close_stderr) {
     ::close(2);
   } else {
-    ::dup2(err[1], 2);
+    check(::dup2(err[1], 2) == 2, "dup2 onto stderr");
   }
   // Last, as it may leave no descriptor to open for the lines above.
-  const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
-  ::setrlimit(RLIMIT_NOFILE, &descriptors);
-  if (launch.denied_syscall >= 0 && !deny(launch.denied_syscall)) {
-    ::_exit(126);
+  if (launch.descriptor_limit != RLIM_INFINITY) {
+    const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
+    check(::setrlimit(RLIMIT_NOFILE, &descriptors) == 0, "setrlimit(RLIMIT_NOFILE)");
+  }
+  if (launch.denied_syscall >= 0) {
+    check(deny(launch.denied_syscall), "the seccomp filter");
   }
   ::execv(path.c_str(), argv.data());
-  ::_exit(127);
+  set_up_failed(err_pipe, "execv");
 }
 
 }  // namespace

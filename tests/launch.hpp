@@ -63,7 +63,12 @@ struct Outcome {
   double cpu_ms = 0;   // the child's user and system time
 };
 
+// The child's status when its set-up fails (a dup2, an open, a limit, the
+// filter, the exec), with a line on stderr that names the call and errno.
+inline constexpr int set_up_failure_status = 125;
+
 // Runs the program at path with the arguments and descriptors of launch.
+// RLIM_INFINITY in a limit leaves it as the test has it.
 Outcome run(const std::string& path, const Launch& launch);
 
 }  // namespace helioloop::test
