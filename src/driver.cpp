@@ -24,7 +24,7 @@ int run_program(const Program& program) {
   for (const std::string& line : report_results(program.report, result)) {
     out.line(line);
   }
-  if (program.report == Report::simulator) {
+  if (timed(program.report)) {
     out.line(timing_lines(milliseconds(took)));
   }
   return 0;

@@ -154,7 +154,7 @@ std::string fixed_report(Report report, const RunSettings& settings, const RunRe
       text += line + "\n";
     }
   }
-  if (report == Report::simulator) {
+  if (timed(report)) {
     const std::string timing = timing_lines(0);
     text += timing.substr(0, timing.find('\n') + 1);  // the empty line before the time
   }

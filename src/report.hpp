@@ -15,6 +15,10 @@ enum class Report {
   baseline,   // half the step, no energy: extremes beside fixed expected speeds
 };
 
+// Whether the report ends with the time the run took (and an empty line
+// before it), the one line that changes from run to run.
+constexpr bool timed(Report report) { return report == Report::simulator; }
+
 // A figure of a run as the report prints it.
 struct Figure {
   const char* name;

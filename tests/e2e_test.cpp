@@ -12,6 +12,7 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "expected_reports.hpp"
@@ -27,14 +28,17 @@ using helioloop::test::Stdout;
 
 using helioloop::Program;
 
-// The report as it must read, and whether a timing line follows it.
+// The report as it must read, and whether a timing line follows it: the
+// file leaves out that one line, which comes after an empty one.
 struct Expected {
   std::string report;
   bool timed;
 };
 
 Expected expected(const Program& program) {
-  return {helioloop::support::expected_report(program), program.report == helioloop::Report::simulator};
+  std::string report = helioloop::support::expected_report(program);
+  const bool timed = report.ends_with("\n\n");
+  return {std::move(report), timed};
 }
 
 Outcome run(const Program& program, const Launch& launch) {
