@@ -18,6 +18,7 @@
 #include "expected_reports.hpp"
 #include "launch.hpp"
 #include "programs.hpp"
+#include "report.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -130,7 +131,10 @@ TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
   const std::string report = expected(GetParam()).report;
   ASSERT_NE(report, "");
   const std::size_t first_line = report.find('\n') + 1;
-  const std::size_t before_run = report.find("Simulation results:\n");
+  std::size_t before_run = 0;  // the bytes of the lines printed before the run
+  for (const std::string& line : helioloop::report_head(GetParam().report, GetParam().settings)) {
+    before_run += line.size() + 1;
+  }
   const Case cases[] = {
       {"pipe without reader", {.out = Stdout::no_reader}, "Broken pipe (os error 32)", 0, 0},
       // Every program writes its first lines before the run, which takes far
