@@ -49,7 +49,7 @@ def main():
     cost_ms = statistics.median(costs)
     print(f"runs                               {runs}")
     print(f"/bin/true wall, median             {true_ms:.3f} ms")
-    print(f"helioloop run (line 25), median    {statistics.median(run_times):.3f} ms")
+    print(f"helioloop timing line, median      {statistics.median(run_times):.3f} ms")
     print(f"helioloop wall - run, median       {cost_ms:.3f} ms")
     print(f"difference to /bin/true            {cost_ms - true_ms:+.3f} ms (limit {LIMIT_MS:+.3f} ms)")
     return 0 if cost_ms - true_ms <= LIMIT_MS else 1
