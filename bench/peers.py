@@ -34,7 +34,7 @@ FIGURES = ("iterations", "maxr", "minr", "maxv", "minv", "maxe", "mine", "error"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # helioloop's report as it must read, all but its last line, the timing line.
-REPORT_FILE = os.path.join(HERE, os.pardir, "tests", "reports", "helioloop.txt")
+REPORT_FILE = os.path.normpath(os.path.join(HERE, os.pardir, "tests", "reports", "helioloop.txt"))
 
 
 class Failure(Exception):
