@@ -16,10 +16,17 @@ int run_program(const Program& program) {
     out.line(line);
   }
 
-  // Nothing but the run between the two clock readings.
-  const timespec start = monotonic_now();
-  const RunResult result = run_orbit(program.settings);
-  const Elapsed took = elapsed_between(start, monotonic_now());
+  // Only the simulator reads the clock, and nothing but the run lies between
+  // its two readings.
+  RunResult result{};
+  Elapsed took{};
+  if (timed(program.report)) {
+    const timespec start = monotonic_now();
+    result = run_orbit(program.settings);
+    took = elapsed_between(start, monotonic_now());
+  } else {
+    result = run_orbit(program.settings);
+  }
 
   for (const std::string& line : report_results(program.report, result)) {
     out.line(line);
