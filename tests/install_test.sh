@@ -28,8 +28,10 @@ report=$("$prefix/bin/helioloop" 2>&1)
 [ "$(printf '%s\n' "$report" | wc -l)" -eq 25 ]
 [ "$("$prefix/bin/helioloop-energy" | wc -l)" -eq 22 ]
 [ "$("$prefix/bin/helioloop-baseline" | wc -l)" -eq 10 ]
+[ "$("$prefix/bin/helioloop-orbit" --summary --years 0.01 | wc -l)" -eq 2 ]
+[ "$("$prefix/bin/helioloop-study" --help | head -1)" = "Usage: helioloop-study [OPTION]..." ]
 
-for page in helioloop helioloop-energy helioloop-baseline; do
+for page in helioloop helioloop-energy helioloop-baseline helioloop-orbit helioloop-study; do
   MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep '^EXIT STATUS$' >/dev/null ||
     { echo "man page $page.1 does not render" >&2; exit 1; }
 done
