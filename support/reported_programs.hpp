@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "number_formats.hpp"
@@ -19,7 +18,7 @@ enum class Report { simulator, energy, baseline };
 
 struct ReportedProgram {
   const char* name;        // the program
-  const char* short_name;  // the trace tool's argument, and the tests' instance names
+  const char* short_name;  // the tests' and the benchmark's instance names
   RunSettings settings;
   Report report;
   std::int32_t iterations;           // also where the report does not print it
@@ -47,16 +46,6 @@ inline const ReportedProgram reported_programs[] = {
      6311520,
      {"1.52100e11", "1.47095e11", "3.029e4", "2.929e4"}},
 };
-
-// The program of that short name, or nullptr.
-inline const ReportedProgram* find_program(std::string_view short_name) {
-  for (const ReportedProgram& program : reported_programs) {
-    if (short_name == program.short_name) {
-      return &program;
-    }
-  }
-  return nullptr;
-}
 
 struct Figure {
   const char* name;
