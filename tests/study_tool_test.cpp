@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,6 @@ TEST(StudyTool, WritesTheStepTableWithTheSimulatorsErrorAtTenSeconds) {
   for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_EQ(test::csv_numbers(rows[i]).size(), 3U) << rows[i];
   }
-  EXPECT_EQ(study({"--table", "steps"}).out, steps.out);
 
   const std::vector<double> ten = test::csv_numbers(rows[3]);
   ASSERT_EQ(ten.size(), 3U);
@@ -72,7 +72,8 @@ TEST(StudyTool, WritesTheYearTableOnAsking) {
 }
 
 // Each table's bytes on one thread, on a few, on more threads than runs,
-// and on as many as the processors the affinity mask leaves.
+// and on as many as the processors the affinity mask leaves, where the
+// steps are also the table written without --table.
 TEST(StudyTool, WritesTheSameBytesOnAnyNumberOfThreads) {
   for (const char* table : {"steps", "years"}) {
     SCOPED_TRACE(table);
@@ -85,7 +86,9 @@ TEST(StudyTool, WritesTheSameBytesOnAnyNumberOfThreads) {
       EXPECT_EQ(many.status, 0);
       EXPECT_EQ(many.out, one.out);
     }
-    EXPECT_EQ(study({"--table", table}).out, one.out);
+    const std::string_view name = table;
+    EXPECT_EQ(study(name == "steps" ? std::vector<std::string>{} : std::vector<std::string>{"--table", table}).out,
+              one.out);
   }
 }
 
