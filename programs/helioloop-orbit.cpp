@@ -66,7 +66,7 @@ struct Request {
   helioloop::RunSettings settings = helioloop::programs::simulator;
   helioloop::Method method = helioloop::Method::semi_implicit;
   double years = 1;
-  std::optional<long> every;
+  std::optional<std::int64_t> every;
   bool energy_deviation = false;
   bool summary = false;
   std::optional<std::string> output;
@@ -86,8 +86,6 @@ Request parse(int argc, char** argv) {
   Request request;
   std::string step_text = "10";
   std::string years_text = "1";
-  bool every_given = false;
-  bool deviation_given = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
     if (name == "--help") {
       line.no_value();
@@ -131,16 +129,14 @@ Request parse(int argc, char** argv) {
       }
     } else if (name == "--every") {
       const std::string_view text = line.value();
-      const std::optional<long> every = helioloop::tools::whole_number(text);
+      const std::optional<std::int64_t> every = helioloop::tools::whole_number<std::int64_t>(text);
       if (!every || *every < 1) {
         line.refuse_value(text, "N is a whole number of steps, 1 or more");
       }
       request.every = every;
-      every_given = true;
     } else if (name == "--energy-deviation") {
       line.no_value();
       request.energy_deviation = true;
-      deviation_given = true;
     } else if (name == "--summary") {
       line.no_value();
       request.summary = true;
@@ -153,10 +149,10 @@ Request parse(int argc, char** argv) {
       line.refuse("unknown option '" + std::string{name} + "'");
     }
   }
-  if (request.summary && every_given) {
+  if (request.summary && request.every) {
     line.refuse("--every spaces rows, and --summary writes none");
   }
-  if (request.summary && deviation_given) {
+  if (request.summary && request.energy_deviation) {
     line.refuse("--energy-deviation adds columns to rows, and --summary writes none");
   }
   const double span = request.years * helioloop::duration;
@@ -170,7 +166,7 @@ Request parse(int argc, char** argv) {
 // Every Nth step's row as it comes, and the last step's where it was not one.
 class Rows {
  public:
-  Rows(Batched& out, long every, bool deviation) : out_{out}, every_{every}, deviation_{deviation} {}
+  Rows(Batched& out, std::int64_t every, bool deviation) : out_{out}, every_{every}, deviation_{deviation} {}
 
   void operator()(const StepState& state) {
     ++step_;
@@ -199,7 +195,7 @@ class Rows {
   }
 
   Batched& out_;
-  long every_;
+  std::int64_t every_;
   bool deviation_;
   double start_energy_ = helioloop::energy(helioloop::eah, helioloop::aphelion_speed);
   std::int64_t step_ = 0;
@@ -213,9 +209,11 @@ int main(int argc, char** argv) {
   helioloop::start_up(program);
   const Request request = parse(argc, argv);
   const double span = request.years * helioloop::duration;
-  // One row a day at the default step; at least one row.
-  const long every = request.every.value_or(
-      std::max(1L, static_cast<long>(std::lround(std::fmin(seconds_per_day / request.settings.dt, 1e15)))));
+  // The steps nearest to a day, 1 or more; past the run's steps, one row.
+  const std::int64_t every = request.every.value_or(
+      std::max(std::int64_t{1},
+               static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
+                                                                static_cast<double>(helioloop::tools::most_steps))))));
 
   const int fd = request.output ? helioloop::tools::open_for_writing(program, *request.output) : STDOUT_FILENO;
   helioloop::Output out{program, fd, ::write, request.output ? *request.output : "stdout"};

@@ -142,8 +142,8 @@ struct RowsCase {
   const char* name;
   std::vector<std::string> args;
   double dt;
-  long every;
-  long steps;  // of the run, worked out by hand
+  std::int64_t every;
+  std::int64_t steps;  // of the run, worked out by hand
   bool deviation;
 };
 
@@ -161,14 +161,14 @@ TEST_P(OrbitRows, SampleEveryNthStepAndTheLast) {
   EXPECT_EQ(all[0], c.deviation ? "time_days,radius_m,speed_m_s,energy_J,energy_deviation_relative,"
                                   "energy_deviation_percent"
                                 : "time_days,radius_m,speed_m_s,energy_J");
-  const long rows = c.steps / c.every + (c.steps % c.every != 0 ? 1 : 0);
-  ASSERT_EQ(static_cast<long>(all.size()) - 1, rows);
+  const std::int64_t rows = c.steps / c.every + (c.steps % c.every != 0 ? 1 : 0);
+  ASSERT_EQ(static_cast<std::int64_t>(all.size()) - 1, rows);
   const double start_energy = energy(eah, aphelion_speed);
-  for (long i = 1; i <= rows; ++i) {
+  for (std::int64_t i = 1; i <= rows; ++i) {
     SCOPED_TRACE(all[static_cast<std::size_t>(i)]);
     const std::vector<double> row = test::csv_numbers(all[static_cast<std::size_t>(i)]);
     ASSERT_EQ(row.size(), c.deviation ? 6U : 4U);
-    const long step = i < rows ? i * c.every : c.steps;
+    const std::int64_t step = i < rows ? i * c.every : c.steps;
     EXPECT_DOUBLE_EQ(row[0], static_cast<double>(step) * c.dt / 86400);
     EXPECT_GT(row[1], 1.4e11);
     EXPECT_LT(row[1], 1.6e11);
