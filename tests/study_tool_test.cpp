@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -90,6 +92,16 @@ TEST(StudyTool, WritesTheSameBytesOnAnyNumberOfThreads) {
     EXPECT_EQ(study(name == "steps" ? std::vector<std::string>{} : std::vector<std::string>{"--table", table}).out,
               one.out);
   }
+}
+
+// A sandbox that lets no thread be made: the caller's thread runs them all.
+TEST(StudyTool, WithoutThreadsRunsOnItsOwn) {
+  const test::Outcome one = study({"--table", "years", "--jobs", "1"});
+  ASSERT_EQ(one.status, 0);
+  const test::Outcome denied = study({"--table", "years", "--jobs", "4"}, {.denied_syscall = SYS_clone3});
+  EXPECT_EQ(denied.status, 0);
+  EXPECT_EQ(denied.err, "");
+  EXPECT_EQ(denied.out, one.out);
 }
 
 TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {

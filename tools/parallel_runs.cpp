@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -34,10 +35,13 @@ void run_longest_first(const std::vector<double>& costs, unsigned jobs, const st
   };
   const std::size_t threads = std::min<std::size_t>(std::max(jobs, 1U), order.size());
   std::vector<std::thread> helpers;
+  helpers.reserve(threads);
   for (std::size_t t = 1; t < threads; ++t) {
     try {
       helpers.emplace_back(work);
     } catch (const std::system_error&) {
+      break;  // no thread to be had: fewer do the rest
+    } catch (const std::bad_alloc&) {
       break;
     }
   }
