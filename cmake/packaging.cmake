@@ -1,5 +1,6 @@
-# Packages of the three programs, their manual page and the package's own
-# documents: `cpack` in a release build makes a .deb and a .tar.gz.
+# Packages of the three programs, the two user commands, their manual pages
+# and the package's own documents: `cpack` in a release build makes a .deb
+# and a .tar.gz.
 
 # Compressed as Debian wants them; -n leaves out the name and time, so the
 # same page gives the same bytes.
@@ -9,28 +10,38 @@ function(helioloop_gzip source output)
   execute_process(COMMAND ${HELIOLOOP_GZIP} -9nc ${source} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# The page names the version it describes, in its footer and its text: it
+# Each page names the version it describes, in its footer and its text: it
 # must be this one.
-file(READ ${PROJECT_SOURCE_DIR}/man/helioloop.1 page)
-string(FIND "${page}" "\"helioloop ${PROJECT_VERSION}\" \"User Commands\"" in_footer)
-string(FIND "${page}" "This page describes helioloop ${PROJECT_VERSION}." in_text)
-if(in_footer EQUAL -1 OR in_text EQUAL -1)
-  message(FATAL_ERROR "man/helioloop.1 does not describe version ${PROJECT_VERSION} in its footer and its text")
-endif()
+set(helioloop_pages helioloop helioloop-orbit helioloop-study)
+foreach(name ${helioloop_pages})
+  file(READ ${PROJECT_SOURCE_DIR}/man/${name}.1 page)
+  string(FIND "${page}" "\"helioloop ${PROJECT_VERSION}\" \"User Commands\"" in_footer)
+  string(FIND "${page}" "This page describes helioloop ${PROJECT_VERSION}." in_text)
+  if(in_footer EQUAL -1 OR in_text EQUAL -1)
+    message(FATAL_ERROR "man/${name}.1 does not describe version ${PROJECT_VERSION} in its footer and its text")
+  endif()
+endforeach()
 
 set(man_dir ${CMAKE_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${man_dir})
 if(HELIOLOOP_GZIP)
   set(page_suffix .1.gz)
-  helioloop_gzip(${PROJECT_SOURCE_DIR}/man/helioloop.1 ${man_dir}/helioloop.1.gz)
+  foreach(name ${helioloop_pages})
+    helioloop_gzip(${PROJECT_SOURCE_DIR}/man/${name}.1 ${man_dir}/${name}.1.gz)
+  endforeach()
   helioloop_gzip(${PROJECT_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
   set(page_suffix .1)
-  configure_file(${PROJECT_SOURCE_DIR}/man/helioloop.1 ${man_dir}/helioloop.1 COPYONLY)
+  foreach(name ${helioloop_pages})
+    configure_file(${PROJECT_SOURCE_DIR}/man/${name}.1 ${man_dir}/${name}.1 COPYONLY)
+  endforeach()
 endif()
-# One page covers the three programs; the siblings' names link to it.
-install(FILES ${man_dir}/helioloop${page_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# One page covers the three programs, the siblings' names link to it; each
+# user command has its own.
+foreach(name ${helioloop_pages})
+  install(FILES ${man_dir}/${name}${page_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 foreach(sibling helioloop-energy helioloop-baseline)
   file(CREATE_LINK helioloop${page_suffix} ${man_dir}/${sibling}${page_suffix} SYMBOLIC)
   install(FILES ${man_dir}/${sibling}${page_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -49,7 +60,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Every figure but the run's time is exactly rounded and the same on every\n"
     "platform whose pow is accurate to about an ulp.\n"
     "helioloop-energy and helioloop-baseline make the same kind of run with\n"
-    "other settings.")
+    "other settings. helioloop-orbit makes it with any step, span and method\n"
+    "and writes it as CSV; helioloop-study measures the energy error against\n"
+    "the step and over a century.")
 list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR})

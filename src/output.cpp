@@ -44,7 +44,8 @@ void tell(std::string_view line) {
   write_all(::write, STDERR_FILENO, text.data(), text.size());
 }
 
-Output::Output(std::string_view program, int fd, WriteFn write_fn) : program_{program}, fd_{fd}, write_fn_{write_fn} {}
+Output::Output(std::string_view program, int fd, WriteFn write_fn, std::string_view stream)
+    : program_{program}, stream_{stream}, fd_{fd}, write_fn_{write_fn} {}
 
 Output::~Output() { flush(); }
 
@@ -73,7 +74,7 @@ void Output::hand_over(std::size_t size) {
 }
 
 void Output::fail(int error) const {
-  tell(program_ + ": failed printing to stdout: " +
+  tell(program_ + ": failed printing to " + stream_ + ": " +
        (error == wrote_nothing ? std::string{"failed to write whole buffer"} : os_error_text(error)));
   std::_Exit(failure_status);
 }

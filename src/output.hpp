@@ -23,13 +23,15 @@ void tell(std::string_view line);
 // system is asked which). A failure writes
 //   <program>: failed printing to stdout: <reason> (os error <errno>)
 // to stderr and ends the process at once with status 101, writing nothing more.
+// A writer on another descriptor names its stream in that line instead.
 class Output {
  public:
   using WriteFn = ssize_t (*)(int fd, const void* data, std::size_t size);
 
   static constexpr int failure_status = 101;
 
-  explicit Output(std::string_view program, int fd = STDOUT_FILENO, WriteFn write_fn = ::write);
+  explicit Output(std::string_view program, int fd = STDOUT_FILENO, WriteFn write_fn = ::write,
+                  std::string_view stream = "stdout");
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   // Text still held is written out.
@@ -51,6 +53,7 @@ class Output {
   [[noreturn]] void fail(int error) const;
 
   std::string program_;
+  std::string stream_;
   int fd_;
   WriteFn write_fn_;
   std::string held_;

@@ -30,8 +30,10 @@ for report in "$reports"/*.txt; do
   checked=$((checked + 1))
 done
 [ "$checked" -gt 0 ] || { echo "no reports in $reports to check the installed programs with" >&2; exit 1; }
+[ "$("$prefix/bin/helioloop-orbit" --summary --years 0.01 | wc -l)" -eq 2 ]
+[ "$("$prefix/bin/helioloop-study" --help | head -1)" = "Usage: helioloop-study [OPTION]..." ]
 
-for page in helioloop helioloop-energy helioloop-baseline; do
+for page in helioloop helioloop-energy helioloop-baseline helioloop-orbit helioloop-study; do
   MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep '^EXIT STATUS$' >/dev/null ||
     { echo "man page $page.1 does not render" >&2; exit 1; }
 done

@@ -1,11 +1,15 @@
-// helioloop-study run for real: the layout its header promises, the 10 s
-// row against the simulator's own report, and a failed write never lost.
+// helioloop-study run for real: the tables its help promises, the 10 s row
+// against the simulator's own report, the same bytes on any number of
+// threads, and a bad command line or a failed write never taken for success.
 
 #include <gtest/gtest.h>
+
+#include <sys/syscall.h>
 
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,22 +39,15 @@ const char* const steps_header = "step_s,semi_implicit_error_percent,explicit_eu
 const char* const years_header =
     "year,semi_implicit_min_percent,semi_implicit_max_percent,explicit_euler_min_percent,explicit_euler_max_percent";
 
-TEST(StudyTool, WithoutArgumentsWritesBothTablesAndTheSimulatorsErrorAtTenSeconds) {
-  const test::Outcome whole = study();
-  ASSERT_EQ(whole.status, 0);
-  EXPECT_EQ(whole.err, "");
-  const std::vector<std::string> rows = lines(whole.out);
-  ASSERT_EQ(rows.size(), 1 + 11 + 1 + 1 + 100U);
+TEST(StudyTool, WritesTheStepTableWithTheSimulatorsErrorAtTenSeconds) {
+  const test::Outcome steps = study();
+  ASSERT_EQ(steps.status, 0);
+  EXPECT_EQ(steps.err, "");
+  const std::vector<std::string> rows = lines(steps.out);
+  ASSERT_EQ(rows.size(), 1 + 11U);
   EXPECT_EQ(rows[0], steps_header);
-  EXPECT_EQ(rows[12], "");
-  EXPECT_EQ(rows[13], years_header);
-  for (std::size_t i = 1; i <= 11; ++i) {
+  for (std::size_t i = 1; i < rows.size(); ++i) {
     EXPECT_EQ(test::csv_numbers(rows[i]).size(), 3U) << rows[i];
-  }
-  for (std::size_t i = 14; i < rows.size(); ++i) {
-    const std::vector<double> row = test::csv_numbers(rows[i]);
-    ASSERT_EQ(row.size(), 5U) << rows[i];
-    EXPECT_EQ(row[0], static_cast<double>(i - 13));
   }
 
   const std::vector<double> ten = test::csv_numbers(rows[3]);
@@ -63,28 +60,87 @@ TEST(StudyTool, WithoutArgumentsWritesBothTablesAndTheSimulatorsErrorAtTenSecond
   EXPECT_GE(ten[2], 100 * ten[1]);
 }
 
-TEST(StudyTool, AnArgumentWritesOneTable) {
-  const test::Outcome years = study({"years"});
+TEST(StudyTool, WritesTheYearTableOnAsking) {
+  const test::Outcome years = study({"--table=years"});
   ASSERT_EQ(years.status, 0);
   const std::vector<std::string> rows = lines(years.out);
   ASSERT_EQ(rows.size(), 101U);
   EXPECT_EQ(rows[0], years_header);
-  EXPECT_EQ(rows[100].rfind("100,", 0), 0U) << rows[100];
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const std::vector<double> row = test::csv_numbers(rows[i]);
+    ASSERT_EQ(row.size(), 5U) << rows[i];
+    EXPECT_EQ(row[0], static_cast<double>(i));
+  }
 }
 
-TEST(StudyTool, RejectsOtherArgumentsWithUsage) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"year"}, {"steps", "years"}, {"--help"}}) {
-    SCOPED_TRACE(args.front());
-    const test::Outcome bad = study(args);
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "usage: helioloop-study [steps|years]\n");
-    EXPECT_EQ(bad.out, "");
+// Each table's bytes on one thread, on a few, on more threads than runs,
+// and on as many as the processors the affinity mask leaves, where the
+// steps are also the table written without --table.
+TEST(StudyTool, WritesTheSameBytesOnAnyNumberOfThreads) {
+  for (const char* table : {"steps", "years"}) {
+    SCOPED_TRACE(table);
+    const test::Outcome one = study({"--table", table, "--jobs", "1"});
+    ASSERT_EQ(one.status, 0);
+    ASSERT_GT(one.out.size(), 500U);
+    for (const char* jobs : {"3", "64"}) {
+      SCOPED_TRACE(jobs);
+      const test::Outcome many = study({"--table", table, "--jobs", jobs});
+      EXPECT_EQ(many.status, 0);
+      EXPECT_EQ(many.out, one.out);
+    }
+    const std::string_view name = table;
+    EXPECT_EQ(study(name == "steps" ? std::vector<std::string>{} : std::vector<std::string>{"--table", table}).out,
+              one.out);
   }
+}
+
+// A sandbox that lets no thread be made: the caller's thread runs them all.
+TEST(StudyTool, WithoutThreadsRunsOnItsOwn) {
+  const test::Outcome one = study({"--table", "years", "--jobs", "1"});
+  ASSERT_EQ(one.status, 0);
+  const test::Outcome denied = study({"--table", "years", "--jobs", "4"}, {.denied_syscall = SYS_clone3});
+  EXPECT_EQ(denied.status, 0);
+  EXPECT_EQ(denied.err, "");
+  EXPECT_EQ(denied.out, one.out);
+}
+
+TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* named;
+  };
+  const Case cases[] = {
+      {{"steps"}, "unexpected argument 'steps'"},  {{"--table", "year"}, "--table 'year'"},
+      {{"--table"}, "'--table' needs a value"},    {{"--jobs", "0"}, "--jobs '0'"},
+      {{"--jobs", "-2"}, "--jobs '-2'"},           {{"--jobs", "1025"}, "--jobs '1025'"},
+      {{"--jobs", "four"}, "--jobs 'four'"},       {{"--output="}, "'--output' needs a file name"},
+      {{"--help=all"}, "'--help' takes no value"}, {{"--bogus"}, "unknown option '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const test::Outcome bad = study(c.args);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("helioloop-study: ", 0), 0U) << bad.err;
+    EXPECT_NE(bad.err.find(c.named), std::string::npos) << bad.err;
+    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line: " << bad.err;
+  }
+}
+
+TEST(StudyTool, HelpAndVersionGoToStandardOutput) {
+  const test::Outcome help = study({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: helioloop-study [OPTION]...\n", 0), 0U) << help.out;
+  for (const char* option : {"--table steps", "--table years", "--jobs N", "--output FILE", "--help", "--version"}) {
+    EXPECT_NE(help.out.find("\n  " + std::string{option} + " "), std::string::npos) << option;
+  }
+  EXPECT_EQ(study({"--version"}).out, "helioloop-study (helioloop) " HELIOLOOP_VERSION "\n");
 }
 
 TEST(StudyTool, AFailedWriteEndsIt101WithOneDiagnostic) {
   // The header line already fails, before any run.
-  const test::Outcome full = study({}, {.out = test::Stdout::dev_full});
+  const test::Outcome full = study({"--table", "years"}, {.out = test::Stdout::dev_full});
   EXPECT_EQ(full.status, 101);
   EXPECT_EQ(full.err, "helioloop-study: failed printing to stdout: No space left on device (os error 28)\n");
 }

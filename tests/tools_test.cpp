@@ -69,8 +69,8 @@ TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput,
                          ::testing::Values(Tool{"helioloop-runhex", {}}, Tool{"helioloop-margins", {}},
-                                           Tool{"helioloop-trace", {"baseline", "100000"}},
-                                           Tool{"helioloop-study", {"years"}},
+                                           Tool{"helioloop-orbit", {"--every", "100000"}},
+                                           Tool{"helioloop-study", {"--table", "years"}},
                                            Tool{"helioloop-three-halves", {"quick", "--part", "0/64"}}),
                          [](const auto& info) {
                            std::string name = info.param.name;

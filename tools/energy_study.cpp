@@ -5,6 +5,7 @@
 
 #include "orbit.hpp"
 #include "orbit_run.hpp"
+#include "parallel_runs.hpp"
 #include "programs.hpp"
 
 namespace helioloop::study {
@@ -31,6 +32,7 @@ class YearBands {
     maxs_[year_] = std::fmax(maxs_[year_], deviation);
   }
 
+  int years() const { return static_cast<int>(mins_.size()); }
   double min(std::size_t year) const { return mins_[year]; }
   double max(std::size_t year) const { return maxs_[year]; }
 
@@ -62,25 +64,62 @@ std::array<double, sweep_size> sweep_steps() {
           86400};
 }
 
-StepError error_after_year(double dt) {
-  const RunSettings settings = with_step(dt);
-  const RunResult semi = run_orbit_observed(settings, StudyRun{Method::semi_implicit, duration}, NoObserver{});
-  const RunResult expl = run_orbit_observed(settings, StudyRun{Method::explicit_euler, duration}, NoObserver{});
-  return {dt, relative_energy_error(semi), relative_energy_error(expl)};
+namespace {
+
+double year_error(double dt, Method method) {
+  return relative_energy_error(run_orbit_observed(with_step(dt), StudyRun{method, duration}, NoObserver{}));
 }
 
-std::vector<YearBand> deviation_by_year(double dt, int years) {
-  const RunSettings settings = with_step(dt);
-  const double span = years * duration;
-  YearBands semi{years};
-  YearBands expl{years};
-  run_orbit_observed(settings, StudyRun{Method::semi_implicit, span}, semi);
-  run_orbit_observed(settings, StudyRun{Method::explicit_euler, span}, expl);
+void run_years(double dt, Method method, YearBands& bands) {
+  run_orbit_observed(with_step(dt), StudyRun{method, bands.years() * duration}, bands);
+}
+
+std::vector<YearBand> joined(const YearBands& semi, const YearBands& expl) {
   std::vector<YearBand> bands;
-  for (std::size_t y = 0; y < static_cast<std::size_t>(years); ++y) {
+  for (std::size_t y = 0; y < static_cast<std::size_t>(semi.years()); ++y) {
     bands.push_back({static_cast<int>(y) + 1, semi.min(y), semi.max(y), expl.min(y), expl.max(y)});
   }
   return bands;
+}
+
+constexpr Method methods[] = {Method::semi_implicit, Method::explicit_euler};
+
+}  // namespace
+
+StepError error_after_year(double dt) {
+  return {dt, year_error(dt, Method::semi_implicit), year_error(dt, Method::explicit_euler)};
+}
+
+std::vector<YearBand> deviation_by_year(double dt, int years) {
+  YearBands semi{years};
+  YearBands expl{years};
+  run_years(dt, Method::semi_implicit, semi);
+  run_years(dt, Method::explicit_euler, expl);
+  return joined(semi, expl);
+}
+
+std::vector<StepError> step_table(unsigned jobs) {
+  const std::array<double, sweep_size> steps = sweep_steps();
+  // Run i is step i / 2 with method i % 2; a run costs its number of steps.
+  std::vector<double> costs;
+  for (const double dt : steps) {
+    for ([[maybe_unused]] const Method method : methods) {
+      costs.push_back(duration / dt);
+    }
+  }
+  std::vector<double> errors(costs.size());
+  tools::run_longest_first(costs, jobs, [&](std::size_t i) { errors[i] = year_error(steps[i / 2], methods[i % 2]); });
+  std::vector<StepError> rows;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    rows.push_back({steps[s], errors[2 * s], errors[2 * s + 1]});
+  }
+  return rows;
+}
+
+std::vector<YearBand> year_table(unsigned jobs) {
+  YearBands bands[] = {YearBands{century}, YearBands{century}};
+  tools::run_longest_first({1, 1}, jobs, [&](std::size_t i) { run_years(century_step, methods[i], bands[i]); });
+  return joined(bands[0], bands[1]);
 }
 
 }  // namespace helioloop::study

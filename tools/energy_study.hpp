@@ -40,4 +40,10 @@ struct YearBand {
 };
 std::vector<YearBand> deviation_by_year(double dt, int years);
 
+// The two tables as helioloop-study writes them, a row for each step of the
+// sweep and for each year of the century, their runs spread over at most
+// jobs threads: the same values for every jobs.
+std::vector<StepError> step_table(unsigned jobs);
+std::vector<YearBand> year_table(unsigned jobs);
+
 }  // namespace helioloop::study

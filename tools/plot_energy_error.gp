@@ -1,24 +1,25 @@
-# The two Euler steps' energy error in two panels, from helioloop-study's CSV:
-# the relative error after one year against the step size, on log axes, and
-# the largest deviation within each year of a century at a 1000 s step.
+# The two Euler steps' energy error in two panels, from helioloop-study's two
+# tables: the relative error after one year against the step size, on log
+# axes, and the largest deviation within each year of a century at a 1000 s
+# step.
 #
-#   ./build/helioloop-study > build/energy-error.csv
-#   gnuplot -e "csv='build/energy-error.csv'" tools/plot_energy_error.gp > docs/energy-error.svg
+#   ./build/helioloop-study --table steps --output build/energy-steps.csv
+#   ./build/helioloop-study --table years --output build/energy-years.csv
+#   gnuplot -e "steps='build/energy-steps.csv'; years='build/energy-years.csv'" tools/plot_energy_error.gp > docs/energy-error.svg
 
-if (!exists("csv")) csv = "build/energy-error.csv"
+if (!exists("steps")) steps = "build/energy-steps.csv"
+if (!exists("years")) years = "build/energy-years.csv"
 
 set datafile separator ","
 set datafile columnheaders
 set terminal svg size 800,900 font "sans,13" linewidth 1.5 background "white"
 set encoding utf8
 
-# Block 0 is the step table, block 1 the year table; the slopes are the
-# least-squares fits of log(error) against log(step) over the whole sweep.
-steps = "every :::0::0"
-years = "every :::1::1"
-stats csv using (log($1)):(log($2)) @steps nooutput name "SEMI"
-stats csv using (log($1)):(log($3)) @steps nooutput name "EXPL"
-stats csv using ($1 == 10 ? $3 / $2 : NaN) @steps nooutput name "RATIO"
+# The slopes are the least-squares fits of log(error) against log(step) over
+# the whole sweep.
+stats steps using (log($1)):(log($2)) nooutput name "SEMI"
+stats steps using (log($1)):(log($3)) nooutput name "EXPL"
+stats steps using ($1 == 10 ? $3 / $2 : NaN) nooutput name "RATIO"
 
 semi_colour = "#2e7d32"
 expl_colour = "#b3261e"
@@ -40,9 +41,9 @@ set ylabel "relative energy error after one year (%)"
 set arrow 1 from 10, graph 0 to 10, graph 1 nohead dt 2 lc rgb "#888888" back
 set label 1 sprintf("at 10 s, the simulator's step, explicit Euler's error is %.0f times as large", RATIO_max) \
     at graph 0.98, graph 0.06 right font "sans,12"
-plot csv using 1:3 @steps with linespoints pt 7 ps 0.7 lc rgb expl_colour \
+plot steps using 1:3 with linespoints pt 7 ps 0.7 lc rgb expl_colour \
          title sprintf("explicit Euler (slope %.3f)", EXPL_slope), \
-     ''  using 1:2 @steps with linespoints pt 7 ps 0.7 lc rgb semi_colour \
+     ''  using 1:2 with linespoints pt 7 ps 0.7 lc rgb semi_colour \
          title sprintf("semi-implicit Euler (slope %.3f)", SEMI_slope)
 
 unset arrow 1
@@ -53,8 +54,8 @@ set xtics 0,10,100 format "%g"
 set yrange [1e-4:100]
 set xlabel "year of the run (1000 s step)"
 set ylabel "largest |E − E_0| / |E_0| within the year (%)"
-plot csv using 1:5 @years with lines lc rgb expl_colour title "explicit Euler: drifts", \
-     ''  using 1:(abs($2) > abs($3) ? abs($2) : abs($3)) @years with lines lc rgb semi_colour \
+plot years using 1:5 with lines lc rgb expl_colour title "explicit Euler: drifts", \
+     ''  using 1:(abs($2) > abs($3) ? abs($2) : abs($3)) with lines lc rgb semi_colour \
          title "semi-implicit Euler: a bounded band"
 
 unset multiplot

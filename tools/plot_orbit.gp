@@ -1,25 +1,27 @@
 # The year of one run in three panels: distance from the Sun, speed, and the
-# orbital energy's deviation from its first value, from helioloop-trace's CSV.
+# orbital energy's deviation from its start, from helioloop-orbit's CSV: the
+# rows of the year and, in a second file, the run's summary.
 #
-#   ./build/helioloop-trace simulator 8640 > build/orbit-year.csv
-#   gnuplot -e "csv='build/orbit-year.csv'" tools/plot_orbit.gp > docs/orbit-year.svg
+#   ./build/helioloop-orbit --energy-deviation --output build/orbit-year.csv
+#   ./build/helioloop-orbit --summary --output build/orbit-summary.csv
+#   gnuplot -e "csv='build/orbit-year.csv'; summary='build/orbit-summary.csv'" tools/plot_orbit.gp > docs/orbit-year.svg
 
 if (!exists("csv")) csv = "build/orbit-year.csv"
+if (!exists("summary")) summary = "build/orbit-summary.csv"
 
 set datafile separator ","
 set datafile columnheaders
 set terminal svg size 800,900 font "sans,13" linewidth 1.5 background "white"
 set encoding utf8
 
-# The deviations are from the first step's energy E_0, which a row gives
-# back: d = (E - E_0)/|E_0| with E_0 < 0, so E_0 = E/(1 - d). The second
-# data block is the run's own result: its energy extremes are the band of
-# the energy panel.
-stats csv index 0 using 4 every ::0::0 nooutput name "E"
-stats csv index 0 using 5 every ::0::0 nooutput name "D"
+# The deviations are from the start's energy E_0, which a row gives back:
+# d = (E - E_0)/|E_0| with E_0 < 0, so E_0 = E/(1 - d). The summary is the
+# run's own result: its energy extremes are the band of the energy panel.
+stats csv using 4 every ::0::0 nooutput name "E"
+stats csv using 5 every ::0::0 nooutput name "D"
 e0 = E_min / (1 - D_min)
-stats csv index 1 using 6 nooutput name "MAXE"
-stats csv index 1 using 7 nooutput name "MINE"
+stats summary using 6 nooutput name "MAXE"
+stats summary using 7 nooutput name "MINE"
 band_hi = (MAXE_max - e0) / abs(e0) * 1e8
 band_lo = (MINE_min - e0) / abs(e0) * 1e8
 
@@ -33,10 +35,10 @@ set border 3
 set tics nomirror
 
 set ylabel "distance from the Sun (million km)"
-plot csv index 0 using 1:($2 / 1e9) with lines lc rgb "#1f5fa8"
+plot csv using 1:($2 / 1e9) with lines lc rgb "#1f5fa8"
 
 set ylabel "speed (km/s)"
-plot csv index 0 using 1:($3 / 1e3) with lines lc rgb "#b35900"
+plot csv using 1:($3 / 1e3) with lines lc rgb "#b35900"
 
 set xtics format "%g"
 set xlabel "time since aphelion (days)"
@@ -45,6 +47,6 @@ set yrange [-5:5]
 set object 1 rect from graph 0, first band_lo to graph 1, first band_hi fc rgb "#e6f0e6" fs solid noborder behind
 set label 1 sprintf("band of the run's extremes: %.2f·10^{-8}, the report's error 0.0000067 %%", band_hi - band_lo) \
     at graph 0.02, graph 0.93 font "sans,12"
-plot csv index 0 using 1:($5 * 1e8) with lines lc rgb "#2e7d32"
+plot csv using 1:($5 * 1e8) with lines lc rgb "#2e7d32"
 
 unset multiplot

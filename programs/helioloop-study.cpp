@@ -1,0 +1,159 @@
+// helioloop-study: the integrator's energy error as CSV, one table per run
+// of the command, for docs/energy-error.svg.
+//
+//   helioloop-study [--table steps|years] [--jobs N] [--output FILE]
+//
+// Both methods run the simulator's settings with another step: the programs'
+// semi-implicit Euler and explicit Euler (the position moved with the velocity
+// from before the update). Every figure is in percent; numbers are %.17g.
+//
+// The step table (the default), one row per step: 1 s, √10 s, 10 s, then
+// eight equal factors up to a day (see energy_study.hpp). Its row for 10 s,
+//   step_s,semi_implicit_error_percent,explicit_euler_error_percent
+//   10,6.6697002984562737e-06,0.0025040696026439983
+// is the year of the simulator: |maxe − mine|·100/|maxe| is its report's
+// 0.0000067 %, and explicit Euler's 0.0025 % is 375 times that.
+//
+// The year table, one row per year of a century at a 1000 s step. Its last row,
+//   year,semi_implicit_min_percent,semi_implicit_max_percent,explicit_euler_min_percent,explicit_euler_max_percent
+//   100,-0.00033160059936000193,0.00033537893752292361,16.917699516319843,17.03756577924872
+// holds the smallest and largest (E − E₀)·100/|E₀| of the hundredth year's
+// steps, E₀ the start's energy: the semi-implicit energy still swings within
+// the first year's ±0.00033 %, explicit Euler's has climbed by 17 %.
+//
+// The runs are independent: they go to as many threads as the process may
+// use processors (or --jobs), the longest first, and every row is written
+// once all are done, so the output is the same bytes for any number of
+// threads; the header goes first, so that a lost output is told before the
+// runs. The last digits follow the platform's pow.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "command_line.hpp"
+#include "energy_study.hpp"
+#include "formatted.hpp"
+#include "output.hpp"
+#include "parallel_runs.hpp"
+#include "start_up.hpp"
+#include "whole_number.hpp"
+
+namespace {
+
+constexpr const char* program = "helioloop-study";
+
+// More threads than runs would idle; far more is surely a slip.
+constexpr long most_jobs = 1024;
+
+constexpr std::string_view help_text =
+    R"(Usage: helioloop-study [OPTION]...
+Measure the integrator's relative energy error, semi-implicit Euler beside
+explicit Euler, and write one table as CSV.
+
+  --table steps   the error after one year against the step, 1 s to a day
+                  (default): step_s,semi_implicit_error_percent,
+                  explicit_euler_error_percent
+  --table years   the energy's smallest and largest deviation from the start
+                  within each year of a century at a 1000 s step, in percent:
+                  year,semi_implicit_min_percent,semi_implicit_max_percent,
+                  explicit_euler_min_percent,explicit_euler_max_percent
+  --jobs N        run on at most N threads (default: the processors this
+                  process may use); the output is the same for every N
+  --output FILE   write to FILE instead of standard output
+  --help          show this help and exit
+  --version       show the version and exit
+
+Exit status: 0 when the table was written, 2 for a bad argument, 101 when
+writing failed (one line on standard error says why).
+)";
+
+enum class Table { steps, years };
+
+struct Request {
+  Table table = Table::steps;
+  unsigned jobs = helioloop::tools::available_cpus();
+  std::optional<std::string> output;
+};
+
+[[noreturn]] void write_and_exit(std::string_view text) {
+  helioloop::Output out{program};
+  out.write(text);
+  out.flush();
+  std::exit(0);
+}
+
+Request parse(int argc, char** argv) {
+  helioloop::tools::CommandLine line{program, argc, argv};
+  Request request;
+  for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
+    if (name == "--help") {
+      line.no_value();
+      write_and_exit(help_text);
+    } else if (name == "--version") {
+      line.no_value();
+      write_and_exit(helioloop::tools::version_line(program) + "\n");
+    } else if (name == "--table") {
+      const std::string_view text = line.value();
+      if (text == "steps") {
+        request.table = Table::steps;
+      } else if (text == "years") {
+        request.table = Table::years;
+      } else {
+        line.refuse_value(text, "the table is steps or years");
+      }
+    } else if (name == "--jobs") {
+      const std::string_view text = line.value();
+      const std::optional<long> jobs = helioloop::tools::whole_number(text);
+      if (!jobs || *jobs < 1 || *jobs > most_jobs) {
+        line.refuse_value(text, "N is a whole number of threads from 1 to " + std::to_string(most_jobs));
+      }
+      request.jobs = static_cast<unsigned>(*jobs);
+    } else if (name == "--output") {
+      request.output = std::string{line.value()};
+      if (request.output->empty()) {
+        line.refuse("option '--output' needs a file name");
+      }
+    } else {
+      line.refuse("unknown option '" + std::string{name} + "'");
+    }
+  }
+  return request;
+}
+
+std::string number(double value) { return helioloop::tools::formatted("%.17g", value); }
+
+void write_steps(helioloop::Output& out, unsigned jobs) {
+  out.line("step_s,semi_implicit_error_percent,explicit_euler_error_percent");
+  for (const helioloop::study::StepError& row : helioloop::study::step_table(jobs)) {
+    out.line(number(row.dt), ",", number(row.semi_implicit), ",", number(row.explicit_euler));
+  }
+}
+
+void write_years(helioloop::Output& out, unsigned jobs) {
+  out.line(
+      "year,semi_implicit_min_percent,semi_implicit_max_percent,explicit_euler_min_percent,"
+      "explicit_euler_max_percent");
+  for (const helioloop::study::YearBand& row : helioloop::study::year_table(jobs)) {
+    out.line(std::to_string(row.year), ",", number(row.semi_implicit_min), ",", number(row.semi_implicit_max), ",",
+             number(row.explicit_euler_min), ",", number(row.explicit_euler_max));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  helioloop::start_up(program);
+  const Request request = parse(argc, argv);
+  const int fd = request.output ? helioloop::tools::open_for_writing(program, *request.output) : STDOUT_FILENO;
+  helioloop::Output out{program, fd, ::write, request.output ? *request.output : "stdout"};
+  if (request.table == Table::steps) {
+    write_steps(out, request.jobs);
+  } else {
+    write_years(out, request.jobs);
+  }
+  return 0;
+}
