@@ -101,6 +101,11 @@ bool deny(long syscall) {
   ::setrlimit(RLIMIT_FSIZE, &file_size);
   const rlimit cpu{launch.cpu_seconds, launch.cpu_seconds};
   ::setrlimit(RLIMIT_CPU, &cpu);
+  // An unlimited stack would change how the system lays out memory.
+  if (launch.stack_limit != RLIM_INFINITY) {
+    const rlimit stack{launch.stack_limit, launch.stack_limit};
+    ::setrlimit(RLIMIT_STACK, &stack);
+  }
   if (!launch.core_dumps) {
     const rlimit none{0, 0};
     ::setrlimit(RLIMIT_CORE, &none);
@@ -141,6 +146,11 @@ bool deny(long syscall) {
   ::setrlimit(RLIMIT_NOFILE, &descriptors);
   if (launch.denied_syscall >= 0 && !deny(launch.denied_syscall)) {
     ::_exit(126);
+  }
+  // Last of all: this process itself needs more room than the program.
+  if (launch.address_space_limit != RLIM_INFINITY) {
+    const rlimit address_space{launch.address_space_limit, launch.address_space_limit};
+    ::setrlimit(RLIMIT_AS, &address_space);
   }
   ::execv(path.c_str(), argv.data());
   ::_exit(127);
@@ -207,6 +217,7 @@ Outcome run(const std::string& path, const Launch& launch) {
     }
   };
   int lines = 0;
+  bool signalled = false;
   while (out[0] >= 0 || err[0] >= 0) {
     kill_at_deadline();
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -224,6 +235,10 @@ Outcome run(const std::string& path, const Launch& launch) {
         lines += static_cast<int>(std::count(buffer, buffer + n, '\n'));
         if (launch.leave_after_lines >= 0 && lines >= launch.leave_after_lines) {
           close_if_open(out[0]);
+        }
+        if (launch.signal_after_lines >= 0 && lines >= launch.signal_after_lines && !signalled) {
+          ::kill(pid, launch.signal);
+          signalled = true;
         }
         if (launch.pause > 0) {
           ::usleep(launch.pause);
