@@ -9,16 +9,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "formatted.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
 #include "reported_programs.hpp"
 #include "start_up.hpp"
+#include "usage.hpp"
 
 namespace {
 
 constexpr const char* program = "helioloop-margins";
+constexpr const char* usage = "usage: helioloop-margins";
 
 using helioloop::support::Figure;
 
@@ -58,9 +61,17 @@ Printed read_printed(const std::string& text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
+  if (argc == 2 && std::string_view{argv[1]} == "--help") {
+    return helioloop::tools::help(program, usage,
+                                  "Prints every figure the programs' reports print with its margin: the relative "
+                                  "change of the run that would move a printed digit.");
+  }
+  if (argc > 1) {
+    return helioloop::tools::refuse(usage);
+  }
   helioloop::Output out{program};
   out.write(formatted("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin"));
   double smallest = INFINITY;
