@@ -22,6 +22,7 @@ int main() {
 
   out.line("Model: Earth orbit");
   out.line("Step Δt, seconds: ", format_f(settings.dt, 2));
+  // "masured" is this program's fixed label, kept as printed for those who parse the output.
   out.line("Calculated/masured orbital parameters:");
   write_orbit_parameters(out);
 

@@ -128,6 +128,9 @@ TEST_P(EveryBinary, OutOfMemoryEndsItWithItsOwnLine) {
 }
 
 TEST_P(EveryBinary, RunsOnA16KiBStack) {
+#ifdef HELIOLOOP_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
+#endif
   const Binary& binary = GetParam();
   const test::Outcome whole = run(binary, {});
   ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");

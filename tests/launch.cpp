@@ -97,6 +97,10 @@ bool deny(long syscall) {
   for (const int signal : {SIGPIPE, SIGXFSZ}) {
     std::signal(signal, launch.signals_ignored ? SIG_IGN : SIG_DFL);
   }
+  // As a shell's foreground job has them, whatever the test inherited.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    std::signal(signal, SIG_DFL);
+  }
   const rlimit file_size{launch.file_size_limit, launch.file_size_limit};
   ::setrlimit(RLIMIT_FSIZE, &file_size);
   const rlimit cpu{launch.cpu_seconds, launch.cpu_seconds};
