@@ -33,6 +33,12 @@ const Binary binaries[] = {
     {"helioloop-three-halves", {"quick", "--part", "0/64"}},
 };
 
+#ifdef HELIOLOOP_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
 // As the pages document it: neither success nor an output fault (101).
 constexpr int out_of_memory_status = 1;
 
@@ -83,9 +89,9 @@ class EveryBinary : public ::testing::TestWithParam<Binary> {};
 // the binary runs under, each limit must end it with its own line, having
 // written whole lines of its output and nothing else.
 TEST_P(EveryBinary, OutOfMemoryEndsItWithItsOwnLine) {
-#ifdef HELIOLOOP_SANITIZED
-  GTEST_SKIP() << "the sanitizers' runtime reserves terabytes of address space";
-#else
+  if (sanitized) {
+    GTEST_SKIP() << "the sanitizers' runtime reserves terabytes of address space";
+  }
   const Binary& binary = GetParam();
   const test::Outcome whole = run(binary, {});
   ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
@@ -124,13 +130,12 @@ TEST_P(EveryBinary, OutOfMemoryEndsItWithItsOwnLine) {
   }
   // A band where the loader gets through and the binary's allocations do not.
   EXPECT_GT(short_of_memory, 0) << "the binary never ran short of memory: nothing was tested";
-#endif
 }
 
 TEST_P(EveryBinary, RunsOnA16KiBStack) {
-#ifdef HELIOLOOP_SANITIZED
-  GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
-#endif
+  if (sanitized) {
+    GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
+  }
   const Binary& binary = GetParam();
   const test::Outcome whole = run(binary, {});
   ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
