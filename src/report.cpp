@@ -105,6 +105,7 @@ std::vector<std::string> report_head(Report report, const RunSettings& settings)
       break;
     case Report::energy:
       lines = {std::string{"Model: "} + body + " orbit", "Step Δt, seconds: " + format_f(settings.dt, 2),
+               // "masured": this program's fixed label, kept as printed for those who parse the output.
                "Calculated/masured orbital parameters:"};
       append_orbit_parameters(lines);
       break;

@@ -210,6 +210,23 @@ TEST_P(EndToEnd, HandsTheSystemOneWritePerLine) {
   }
 }
 
+// A signal the user sends, as kill or Ctrl-C does, ends the program by that
+// signal like any other: sent during the run, it leaves the whole lines
+// written before it and nothing else.
+TEST_P(EndToEnd, ASignalFromTheUserEndsItByThatSignal) {
+  const std::string report = expected(GetParam()).report;
+  ASSERT_NE(report, "");
+  const std::string before_run = report.substr(0, report.find("Simulation results:\n"));
+  const int lines = static_cast<int>(std::count(before_run.begin(), before_run.end(), '\n'));
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    const Outcome o = run(GetParam(), {.signal_after_lines = lines, .signal = signal, .core_dumps = false});
+    EXPECT_EQ(o.signal, signal);
+    EXPECT_EQ(o.out, before_run);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
 // With stdin and stdout closed and a single descriptor allowed, the null
 // device can stand in for stdin but not for stdout.
 TEST_P(EndToEnd, WithoutANullDeviceAbortsAndSaysWhy) {

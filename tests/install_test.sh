@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix and runs what was installed.
+# Installs the build into a fresh prefix, runs what was installed, and takes
+# it out again with the install's manifest. The build's own
+# install_manifest.txt, a user's record of `cmake --install build`, must come
+# out of this and of cpack as it went in.
 # Exits 77, which CTest counts as skipped, where there is no man to read the
 # pages with.
 set -euo pipefail
@@ -7,14 +10,21 @@ build=$1
 expected_files=$2
 reports=$3        # the programs' expected reports, <program>.txt
 check_report=$4   # cmake/check_report.cmake
+component=$5  # the default component, which holds every installed file
 if ! command -v man >/dev/null; then
   echo "no man here: the install test needs it to render the pages" >&2
   exit 77
 fi
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+packages=$(mktemp -d)
+trap 'rm -rf "$prefix" "$packages"' EXIT
+users_manifest() { cksum < "$build/install_manifest.txt" 2>/dev/null || echo "no manifest"; }
+before=$(users_manifest)
 
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# With the component named, the install lists its files in a manifest of
+# its own.
+cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null
+manifest=$build/install_manifest_$component.txt
 
 expected=$(cat "$expected_files")
 [ -n "$expected" ] || { echo "no list of the files to install in $expected_files" >&2; exit 1; }
@@ -37,4 +47,19 @@ for page in helioloop helioloop-energy helioloop-baseline helioloop-orbit heliol
   MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep '^EXIT STATUS$' >/dev/null ||
     { echo "man page $page.1 does not render" >&2; exit 1; }
 done
-echo "installed and ran: $(printf '%s ' $installed)"
+# The SEE ALSO's documents, with the figure the front page shows.
+grep -q 'docs/orbit-year.svg' "$prefix/share/doc/helioloop/README.md"
+[ -s "$prefix/share/doc/helioloop/docs/orbit-year.svg" ]
+
+# Uninstalled as the docs say: every file the manifest lists, and no other.
+xargs rm < "$manifest"
+left=$(cd "$prefix" && find . -type f -o -type l)
+[ -z "$left" ] || { printf 'left after removing the manifest'"'"'s files:\n%s\n' "$left" >&2; exit 1; }
+
+# The packages' staging install, into a directory of this test's own.
+cpack --config "$build/CPackConfig.cmake" -G TGZ -B "$packages" >/dev/null
+[ -n "$(find "$packages" -maxdepth 1 -name '*.tar.gz')" ] || { echo "cpack made no .tar.gz" >&2; exit 1; }
+
+after=$(users_manifest)
+[ "$before" = "$after" ] || { echo "$build/install_manifest.txt was changed" >&2; exit 1; }
+echo "installed, ran and removed: $(printf '%s ' $installed)"

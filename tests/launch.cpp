@@ -138,6 +138,15 @@ bool deny(long syscall) {
   }
   const rlimit cpu{launch.cpu_seconds, launch.cpu_seconds};
   check(::setrlimit(RLIMIT_CPU, &cpu) == 0, "setrlimit(RLIMIT_CPU)");
+  // As a shell's foreground job has them, whatever the test inherited.
+  for (const int signal : {SIGTERM, SIGINT}) {
+    check(std::signal(signal, SIG_DFL) != SIG_ERR, "signal");
+  }
+  // An unlimited stack would change how the system lays out memory.
+  if (launch.stack_limit != RLIM_INFINITY) {
+    const rlimit stack{launch.stack_limit, launch.stack_limit};
+    check(::setrlimit(RLIMIT_STACK, &stack) == 0, "setrlimit(RLIMIT_STACK)");
+  }
   if (!launch.core_dumps) {
     const rlimit none{0, 0};
     check(::setrlimit(RLIMIT_CORE, &none) == 0, "setrlimit(RLIMIT_CORE)");
@@ -186,6 +195,11 @@ bool deny(long syscall) {
   }
   if (launch.denied_syscall >= 0) {
     check(deny(launch.denied_syscall), "the seccomp filter");
+  }
+  // Last of all: this process itself needs more room than the program.
+  if (launch.address_space_limit != RLIM_INFINITY) {
+    const rlimit address_space{launch.address_space_limit, launch.address_space_limit};
+    check(::setrlimit(RLIMIT_AS, &address_space) == 0, "setrlimit(RLIMIT_AS)");
   }
   ::execv(path.c_str(), argv.data());
   set_up_failed(err_pipe, "execv");
@@ -252,6 +266,7 @@ Outcome run(const std::string& path, const Launch& launch) {
     }
   };
   int lines = 0;
+  bool signalled = false;
   while (out[0] >= 0 || err[0] >= 0) {
     kill_at_deadline();
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -269,6 +284,10 @@ Outcome run(const std::string& path, const Launch& launch) {
         lines += static_cast<int>(std::count(buffer, buffer + n, '\n'));
         if (launch.leave_after_lines >= 0 && lines >= launch.leave_after_lines) {
           close_if_open(out[0]);
+        }
+        if (launch.signal_after_lines >= 0 && lines >= launch.signal_after_lines && !signalled) {
+          ::kill(pid, launch.signal);
+          signalled = true;
         }
         if (launch.pause > 0) {
           ::usleep(launch.pause);

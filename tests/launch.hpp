@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -37,9 +38,15 @@ struct Launch {
   std::size_t read_size = 65536;  // bytes per read of stdout
   useconds_t pause = 0;           // between reads
   int leave_after_lines = -1;     // the reader closes its end after this many lines
+  // The test sends this signal to the program once it has read this many
+  // lines, as a user's kill or Ctrl-C does.
+  int signal_after_lines = -1;
+  int signal = SIGTERM;
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t descriptor_limit = RLIM_INFINITY;
-  bool core_dumps = true;  // as the test's own limit allows; off where an abort is expected
+  rlim_t address_space_limit = RLIM_INFINITY;  // bytes, as prlimit --as sets it
+  rlim_t stack_limit = RLIM_INFINITY;          // bytes, as ulimit -s sets it in KiB
+  bool core_dumps = true;                      // as the test's own limit allows; off where an abort is expected
   // SIGPIPE and SIGXFSZ as the child inherits them: ignored, as a shell's
   // `trap '' PIPE XFSZ` leaves them, or at their default, which kills.
   bool signals_ignored = false;

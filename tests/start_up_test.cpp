@@ -9,6 +9,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <exception>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace helioloop {
 namespace {
@@ -71,6 +75,52 @@ TEST(StartUpDeathTest, NoNullDeviceAbortsAndSaysWhy) {
   EXPECT_EXIT(start_up_without_descriptors_left(), ::testing::KilledBySignal(SIGABRT),
               "^helioloop: cannot open /dev/null in place of closed descriptor 0: Too many open files "
               "\\(os error 24\\)\n");
+}
+
+// The two ways memory runs out in a program: an allocation the system
+// refuses, and an exception the runtime has no memory to make, when it calls
+// std::terminate with no exception active.
+// Kept, so that the compiler cannot drop the allocation.
+void* volatile allocated = nullptr;
+
+struct Shortage {
+  const char* name;
+  void (*run)();
+};
+
+const Shortage shortages[] = {
+    {"an allocation refused", [] { allocated = ::operator new(std::numeric_limits<std::size_t>::max() / 2); }},
+    {"no memory to throw in", [] { std::terminate(); }},
+};
+
+TEST(OutOfMemoryDeathTest, EndsWithOneLineAndStatusOne) {
+  for (const Shortage& shortage : shortages) {
+    SCOPED_TRACE(shortage.name);
+#if defined(__SANITIZE_ADDRESS__)
+    if (shortage.run == shortages[0].run) {
+      continue;  // the sanitizer reports a request this size itself
+    }
+#endif
+    EXPECT_EXIT(
+        {
+          start_up("helioloop");
+          shortage.run();
+        },
+        ::testing::ExitedWithCode(1), "^helioloop: out of memory\n$");
+  }
+}
+
+// An exception that escapes is a fault of the code, not a shortage: the
+// runtime's handler names it and aborts.
+TEST(OutOfMemoryDeathTest, AnEscapingExceptionIsNotCalledOutOfMemory) {
+  static void (*const volatile thrower)() = [] { throw std::runtime_error{"escaped"}; };
+  EXPECT_DEATH(
+      {
+        start_up("helioloop");
+        // Out of a noexcept function, past the test's own handler.
+        []() noexcept { thrower(); }();
+      },
+      "escaped");
 }
 
 }  // namespace

@@ -92,5 +92,54 @@ TEST(ThreeHalvesToolUsage, RefusesAPartItCannotTake) {
   }
 }
 
+// A tool that takes no argument, or only its own, refuses any other with
+// its usage line and status 2 before doing anything, and answers --help
+// alone on stdout.
+struct Usage {
+  const char* tool;
+  const char* line;
+  std::vector<std::vector<std::string>> refused;
+};
+
+const std::vector<std::string> many(20'000, "x");
+
+const Usage usages[] = {
+    {"helioloop-margins", "usage: helioloop-margins", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
+    {"helioloop-runhex", "usage: helioloop-runhex", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
+    {"helioloop-three-halves",
+     "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]",
+     {{}, {"--bogus"}, {""}, {"quick", "--help"}, {"--help", "quick"}, {"quick", ""}, {"quick", "--part"}, many}},
+};
+
+TEST(ToolUsage, RefusesWhatItDoesNotTake) {
+  for (const Usage& usage : usages) {
+    for (const std::vector<std::string>& args : usage.refused) {
+      SCOPED_TRACE(std::string{usage.tool} + " with " + std::to_string(args.size()) + " arguments, the first \"" +
+                   (args.empty() ? "" : args[0]) + "\"");
+      const test::Outcome o = run({usage.tool, args}, {});
+      EXPECT_EQ(o.signal, 0);
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, std::string{usage.line} + "\n");
+    }
+  }
+}
+
+TEST(ToolUsage, HelpGoesToStdoutAndFailsLoudlyWhenLost) {
+  for (const Usage& usage : usages) {
+    SCOPED_TRACE(usage.tool);
+    const test::Outcome o = run({usage.tool, {"--help"}}, {});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    const std::string first = std::string{usage.line} + "\n";
+    EXPECT_EQ(o.out.substr(0, first.size()), first);
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
+    const test::Outcome lost = run({usage.tool, {"--help"}}, {.out = test::Stdout::dev_full});
+    EXPECT_EQ(lost.status, 101);
+    EXPECT_EQ(lost.err,
+              std::string{usage.tool} + ": failed printing to stdout: No space left on device (os error 28)\n");
+  }
+}
+
 }  // namespace
 }  // namespace helioloop

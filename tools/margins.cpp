@@ -9,33 +9,69 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "formatted.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
 #include "programs.hpp"
 #include "start_up.hpp"
+#include "usage.hpp"
 
 namespace {
 
 constexpr const char* program = "helioloop-margins";
+constexpr const char* usage = "usage: helioloop-margins";
 
 using helioloop::Figure;
 
-// Half a unit of the last printed digit.
-long double half_unit(const Figure& figure, const std::string& text) {
-  int exponent = 0;
-  if (figure.form == 'E') {
-    exponent = std::atoi(text.c_str() + text.find('e') + 1);
+// The printed text as a whole number of units of its last digit:
+// "1.521000e11" is 1521000 units of 1e5, "0.0000067" 67 of 1e-7. Read by
+// hand, not by strtold, which needs more stack than the programs do.
+struct Printed {
+  long double units;
+  int place;  // the power of ten of the last digit
+};
+
+Printed read_printed(const std::string& text) {
+  Printed printed{0, 0};
+  bool negative = false;
+  bool after_point = false;
+  std::size_t at = 0;
+  if (at < text.size() && text[at] == '-') {
+    negative = true;
+    ++at;
   }
-  return 0.5L * std::pow(10.0L, exponent - figure.precision);
+  for (; at < text.size() && text[at] != 'e'; ++at) {
+    if (text[at] == '.') {
+      after_point = true;
+    } else {
+      printed.units = printed.units * 10 + (text[at] - '0');
+      printed.place -= after_point ? 1 : 0;
+    }
+  }
+  if (at < text.size()) {
+    printed.place += std::atoi(text.c_str() + at + 1);
+  }
+  if (negative) {
+    printed.units = -printed.units;
+  }
+  return printed;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
+  if (argc == 2 && std::string_view{argv[1]} == "--help") {
+    return helioloop::tools::help(program, usage,
+                                  "Prints every figure the programs' reports print with its margin: the relative "
+                                  "change of the run that would move a printed digit.");
+  }
+  if (argc > 1) {
+    return helioloop::tools::refuse(usage);
+  }
   helioloop::Output out{program};
   out.write(formatted("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin"));
   double smallest = INFINITY;
@@ -46,11 +82,11 @@ int main() {
         continue;  // a count: no rounding, and no pow in it
       }
       const std::string text = figure.text();
-      const long double printed = std::strtold(text.c_str(), nullptr);
-      const long double half = half_unit(figure, text);
+      const Printed printed = read_printed(text);
+      const long double unit = std::pow(10.0L, printed.place);
       const long double value = figure.value;
-      const long double below = value - (printed - half);
-      const long double above = (printed + half) - value;
+      const long double below = value - (printed.units - 0.5L) * unit;
+      const long double above = (printed.units + 0.5L) * unit - value;
       const auto margin = static_cast<double>(std::fmin(below, above) / std::fabs(value));
       out.write(
           formatted("%-18s %-6s %-24.17g %-13s %.3g\n", run.name, figure.name, figure.value, text.c_str(), margin));

@@ -2,6 +2,7 @@
 // so that builds with other compilers and flags can be compared.
 
 #include <string>
+#include <string_view>
 
 #include "formatted.hpp"
 #include "orbit.hpp"
@@ -9,16 +10,26 @@
 #include "programs.hpp"
 #include "run_bits.hpp"
 #include "start_up.hpp"
+#include "usage.hpp"
 
 namespace {
 
 constexpr const char* program = "helioloop-runhex";
+constexpr const char* usage = "usage: helioloop-runhex";
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
+  if (argc == 2 && std::string_view{argv[1]} == "--help") {
+    return helioloop::tools::help(program, usage,
+                                  "Prints the derived constants and the run of each program's settings as hex "
+                                  "floats, every bit shown.");
+  }
+  if (argc > 1) {
+    return helioloop::tools::refuse(usage);
+  }
   helioloop::Output out{program};
   out.write(formatted("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
                       helioloop::perihelion_speed, helioloop::mean_energy));

@@ -33,6 +33,7 @@
 #include "programs.hpp"
 #include "splitmix.hpp"
 #include "start_up.hpp"
+#include "usage.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -149,15 +150,19 @@ void runs(Printer& print, long every) {
   }
 }
 
-int usage() {
-  helioloop::tell("usage: helioloop-three-halves quick|full [--part I/N] [--approximation]");
-  return 2;
-}
+constexpr const char* usage_line = "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]";
+
+int usage() { return helioloop::tools::refuse(usage_line); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   helioloop::start_up(program);
+  if (argc == 2 && std::string_view{argv[1]} == "--help") {
+    return helioloop::tools::help(program, usage_line,
+                                  "Prints arguments of the exact x^-1.5 with its results as bit patterns in hex, "
+                                  "for a check in high precision.");
+  }
   if (argc < 2) {
     return usage();
   }

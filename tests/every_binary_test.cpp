@@ -1,0 +1,154 @@
+// Every binary the project builds, run for real under the limits a user or
+// a sandbox sets: an address space too small for its allocations, and a
+// 16 KiB stack. Each row of the table is a binary with arguments that make
+// a short run; a new binary gets a row.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "launch.hpp"
+
+namespace helioloop {
+namespace {
+
+struct Binary {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const Binary& binary, std::ostream* os) { *os << binary.name; }
+
+const Binary binaries[] = {
+    {"helioloop", {}},
+    {"helioloop-energy", {}},
+    {"helioloop-baseline", {}},
+    {"helioloop-runhex", {}},
+    {"helioloop-margins", {}},
+    {"helioloop-orbit", {"--step", "1000"}},
+    {"helioloop-study", {"--table", "years"}},
+    {"helioloop-three-halves", {"quick", "--part", "0/64"}},
+};
+
+#ifdef HELIOLOOP_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// As the pages document it: neither success nor an output fault (101).
+constexpr int out_of_memory_status = 1;
+
+constexpr rlim_t KiB = 1024;
+constexpr rlim_t MiB = 1024 * KiB;
+constexpr rlim_t page = 4 * KiB;
+
+test::Outcome run(const Binary& binary, test::Launch launch) {
+  launch.args = binary.args;
+  launch.core_dumps = false;
+  return test::run(std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name, launch);
+}
+
+// The simulator's last line is its run's time, different on every run.
+std::string without_timing(const std::string& out) {
+  const std::size_t last = out.rfind("\nElapsed algorithm time: ");
+  return last == std::string::npos ? out : out.substr(0, last + 1);
+}
+
+enum class Ending { loader, out_of_memory, success, other };
+
+// Below what the dynamic loader needs, it fails before the program's first
+// instruction with its own words and status 127.
+Ending ending(const Binary& binary, const test::Outcome& o) {
+  if (o.signal == 0 && o.status == 127 && o.out.empty() && o.err.rfind(std::string{binary.name} + ":", 0) != 0) {
+    return Ending::loader;
+  }
+  if (o.signal == 0 && o.status == out_of_memory_status && o.err == std::string{binary.name} + ": out of memory\n") {
+    return Ending::out_of_memory;
+  }
+  if (o.signal == 0 && o.status == 0 && o.err.empty()) {
+    return Ending::success;
+  }
+  return Ending::other;
+}
+
+std::string told(const test::Outcome& o, const std::string& run) {
+  return run + ": status " + std::to_string(o.status) + ", signal " + std::to_string(o.signal) + ", stderr \"" + o.err +
+         "\"";
+}
+
+std::string told(const test::Outcome& o, rlim_t address_space) {
+  return told(o, "under " + std::to_string(address_space / KiB) + " KiB");
+}
+class EveryBinary : public ::testing::TestWithParam<Binary> {};
+
+// The loader's need is found by bisection; from there up to the first limit
+// the binary runs under, each limit must end it with its own line, having
+// written whole lines of its output and nothing else.
+TEST_P(EveryBinary, OutOfMemoryEndsItWithItsOwnLine) {
+  if (sanitized) {
+    GTEST_SKIP() << "the sanitizers' runtime reserves terabytes of address space";
+  }
+  const Binary& binary = GetParam();
+  const test::Outcome whole = run(binary, {});
+  ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
+  const std::string expected = without_timing(whole.out);
+
+  // At 1 MiB the kernel maps the binary and the loader, which then cannot
+  // map the libraries (below it, exec itself fails and the kernel sends
+  // SIGSEGV).
+  rlim_t low = 1 * MiB;
+  rlim_t high = 256 * MiB;
+  const auto at = [&](rlim_t limit) { return run(binary, {.address_space_limit = limit}); };
+  test::Outcome o = at(low);
+  ASSERT_EQ(ending(binary, o), Ending::loader) << told(o, low);
+  o = at(high);
+  ASSERT_EQ(ending(binary, o), Ending::success) << told(o, high);
+  while (high - low > page) {
+    const rlim_t middle = low + (high - low) / 2 / page * page;
+    o = at(middle);
+    const Ending e = ending(binary, o);
+    ASSERT_NE(e, Ending::other) << told(o, middle);
+    (e == Ending::loader ? low : high) = middle;
+  }
+
+  int short_of_memory = 0;
+  for (rlim_t limit = high;; limit += page) {
+    ASSERT_LT(limit, high + 16 * MiB) << "no limit to run under found above the loader's need";
+    o = at(limit);
+    const Ending e = ending(binary, o);
+    if (e == Ending::success) {
+      break;
+    }
+    ASSERT_EQ(e, Ending::out_of_memory) << told(o, limit);
+    EXPECT_TRUE(o.out.empty() || o.out.back() == '\n') << told(o, limit);
+    EXPECT_EQ(o.out, expected.substr(0, o.out.size())) << told(o, limit);
+    ++short_of_memory;
+  }
+  // A band where the loader gets through and the binary's allocations do not.
+  EXPECT_GT(short_of_memory, 0) << "the binary never ran short of memory: nothing was tested";
+}
+
+TEST_P(EveryBinary, RunsOnA16KiBStack) {
+  if (sanitized) {
+    GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
+  }
+  const Binary& binary = GetParam();
+  const test::Outcome whole = run(binary, {});
+  ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
+  const test::Outcome small = run(binary, {.stack_limit = 16 * KiB});
+  EXPECT_EQ(ending(binary, small), Ending::success) << told(small, "on a 16 KiB stack");
+  EXPECT_EQ(without_timing(small.out), without_timing(whole.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Binaries, EveryBinary, ::testing::ValuesIn(binaries), [](const auto& info) {
+  std::string name = info.param.name;
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+});
+
+}  // namespace
+}  // namespace helioloop
