@@ -58,8 +58,8 @@ Rows: time_days,radius_m,speed_m_s,energy_J after each sampled step.
 Numbers are in SI units with 17 significant digits, so they read back to the
 bit. With the defaults, --summary is helioloop's own run.
 
-Exit status: 0 when the CSV was written, 2 for a bad argument, 101 when
-writing failed (one line on standard error says why).
+Exit status: 0 when the CSV was written, 1 when memory ran out, 2 for a bad
+argument, 101 when writing failed (one line on standard error says why).
 )";
 
 struct Request {

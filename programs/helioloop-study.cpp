@@ -67,8 +67,8 @@ explicit Euler, and write one table as CSV.
   --help          show this help and exit
   --version       show the version and exit
 
-Exit status: 0 when the table was written, 2 for a bad argument, 101 when
-writing failed (one line on standard error says why).
+Exit status: 0 when the table was written, 1 when memory ran out, 2 for a bad
+argument, 101 when writing failed (one line on standard error says why).
 )";
 
 enum class Table { steps, years };
