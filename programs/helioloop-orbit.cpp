@@ -74,26 +74,14 @@ struct Request {
 
 std::string number(double value) { return formatted("%.17g", value); }
 
-[[noreturn]] void write_and_exit(std::string_view text) {
-  helioloop::Output out{program};
-  out.write(text);
-  out.flush();
-  std::exit(0);
-}
-
 Request parse(int argc, char** argv) {
   helioloop::tools::CommandLine line{program, argc, argv};
   Request request;
   std::string step_text = "10";
   std::string years_text = "1";
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
-    if (name == "--help") {
-      line.no_value();
-      write_and_exit(help_text);
-    } else if (name == "--version") {
-      line.no_value();
-      write_and_exit(helioloop::tools::version_line(program) + "\n");
-    } else if (name == "--step") {
+    line.answer_help_and_version(name, help_text);
+    if (name == "--step") {
       const std::string_view text = line.value();
       const std::optional<double> dt = helioloop::tools::decimal(text);
       if (!dt || !std::isfinite(*dt) || !(*dt > 0)) {

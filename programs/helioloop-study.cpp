@@ -79,24 +79,12 @@ struct Request {
   std::optional<std::string> output;
 };
 
-[[noreturn]] void write_and_exit(std::string_view text) {
-  helioloop::Output out{program};
-  out.write(text);
-  out.flush();
-  std::exit(0);
-}
-
 Request parse(int argc, char** argv) {
   helioloop::tools::CommandLine line{program, argc, argv};
   Request request;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
-    if (name == "--help") {
-      line.no_value();
-      write_and_exit(help_text);
-    } else if (name == "--version") {
-      line.no_value();
-      write_and_exit(helioloop::tools::version_line(program) + "\n");
-    } else if (name == "--table") {
+    line.answer_help_and_version(name, help_text);
+    if (name == "--table") {
       const std::string_view text = line.value();
       if (text == "steps") {
         request.table = Table::steps;

@@ -47,6 +47,18 @@ void CommandLine::no_value() const {
   }
 }
 
+void CommandLine::answer_help_and_version(std::string_view name, std::string_view help_text) const {
+  if (name != "--help" && name != "--version") {
+    return;
+  }
+  no_value();
+  // Through the programs' writer: a lost answer fails as a lost report does.
+  Output out{program_};
+  out.write(name == "--help" ? std::string{help_text} : version_line(program_) + "\n");
+  out.flush();
+  std::exit(0);
+}
+
 void CommandLine::refuse(std::string_view why) const {
   tell(program_ + ": " + std::string{why} + " (try '" + program_ + " --help')");
   std::exit(usage_status);

@@ -24,6 +24,9 @@ class CommandLine {
   std::string_view value();
   // For an option without a value: refuses "--summary=yes".
   void no_value() const;
+  // --help and --version, answered on stdout with status 0; any other name
+  // is left to the caller.
+  void answer_help_and_version(std::string_view name, std::string_view help_text) const;
 
   // "<program>: <why> (try '<program> --help')" on stderr, and status 2.
   [[noreturn]] void refuse(std::string_view why) const;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,13 +65,11 @@ Printed read_printed(const std::string& text) {
 int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
-  if (argc == 2 && std::string_view{argv[1]} == "--help") {
-    return helioloop::tools::help(program, usage,
-                                  "Prints every figure the programs' reports print with its margin: the relative "
-                                  "change of the run that would move a printed digit.");
-  }
-  if (argc > 1) {
-    return helioloop::tools::refuse(usage);
+  if (const std::optional<int> status = helioloop::tools::answer_arguments(
+          argc, argv, program, usage,
+          "Prints every figure the programs' reports print with its margin: the relative "
+          "change of the run that would move a printed digit.")) {
+    return *status;
   }
   helioloop::Output out{program};
   out.write(formatted("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin"));

@@ -1,6 +1,7 @@
 // Prints the run of each program's settings as hex floats, every bit shown,
 // so that builds with other compilers and flags can be compared.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,13 +23,11 @@ constexpr const char* usage = "usage: helioloop-runhex";
 int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
-  if (argc == 2 && std::string_view{argv[1]} == "--help") {
-    return helioloop::tools::help(program, usage,
-                                  "Prints the derived constants and the run of each program's settings as hex "
-                                  "floats, every bit shown.");
-  }
-  if (argc > 1) {
-    return helioloop::tools::refuse(usage);
+  if (const std::optional<int> status = helioloop::tools::answer_arguments(
+          argc, argv, program, usage,
+          "Prints the derived constants and the run of each program's settings as hex "
+          "floats, every bit shown.")) {
+    return *status;
   }
   helioloop::Output out{program};
   out.write(formatted("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,

@@ -4,6 +4,7 @@
 // command gives them: the usage on stdout with status 0, or the usage line
 // on stderr with status 2.
 
+#include <optional>
 #include <string_view>
 
 #include "output.hpp"
@@ -24,6 +25,19 @@ inline int help(std::string_view program, std::string_view usage, std::string_vi
 inline int refuse(std::string_view usage) {
   tell(usage);
   return usage_status;
+}
+
+// For a tool that takes no argument: its status where argv holds --help or
+// anything else, or nothing where it has no argument and is to run.
+inline std::optional<int> answer_arguments(int argc, char** argv, std::string_view program, std::string_view usage,
+                                           std::string_view what) {
+  if (argc == 2 && std::string_view{argv[1]} == "--help") {
+    return help(program, usage, what);
+  }
+  if (argc > 1) {
+    return refuse(usage);
+  }
+  return std::nullopt;
 }
 
 }  // namespace helioloop::tools
