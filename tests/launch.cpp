@@ -335,4 +335,12 @@ Outcome run(const std::string& path, const Launch& launch) {
   return outcome;
 }
 
+void expect_refused(const Outcome& outcome, const std::string& program, const std::string& named) {
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err.rfind(program + ": ", 0), 0U) << outcome.err;
+  EXPECT_NE(outcome.err.find(named), std::string::npos) << outcome.err;
+  EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+}
+
 }  // namespace helioloop::test

@@ -78,4 +78,8 @@ inline constexpr int set_up_failure_status = 125;
 // RLIM_INFINITY in a limit leaves it as the test has it.
 Outcome run(const std::string& path, const Launch& launch);
 
+// A command's refusal of a bad argument: status 2, nothing on stdout, one
+// line on stderr that starts with "<program>: " and names what was refused.
+void expect_refused(const Outcome& outcome, const std::string& program, const std::string& named);
+
 }  // namespace helioloop::test

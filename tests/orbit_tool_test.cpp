@@ -256,12 +256,7 @@ TEST(OrbitCommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
-    const test::Outcome bad = orbit(c.args);
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err.rfind("helioloop-orbit: ", 0), 0U) << bad.err;
-    EXPECT_NE(bad.err.find(c.named), std::string::npos) << bad.err;
-    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line: " << bad.err;
+    test::expect_refused(orbit(c.args), "helioloop-orbit", c.named);
   }
 }
 

@@ -118,12 +118,7 @@ TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
-    const test::Outcome bad = study(c.args);
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err.rfind("helioloop-study: ", 0), 0U) << bad.err;
-    EXPECT_NE(bad.err.find(c.named), std::string::npos) << bad.err;
-    EXPECT_EQ(bad.err.find('\n'), bad.err.size() - 1) << "one line: " << bad.err;
+    test::expect_refused(study(c.args), "helioloop-study", c.named);
   }
 }
 
