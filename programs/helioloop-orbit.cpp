@@ -129,10 +129,7 @@ Request parse(int argc, char** argv) {
       line.no_value();
       request.summary = true;
     } else if (name == "--output") {
-      request.output = std::string{line.value()};
-      if (request.output->empty()) {
-        line.refuse("option '--output' needs a file name");
-      }
+      request.output = line.file_name();
     } else {
       line.refuse("unknown option '" + std::string{name} + "'");
     }

@@ -101,10 +101,7 @@ Request parse(int argc, char** argv) {
       }
       request.jobs = static_cast<unsigned>(*jobs);
     } else if (name == "--output") {
-      request.output = std::string{line.value()};
-      if (request.output->empty()) {
-        line.refuse("option '--output' needs a file name");
-      }
+      request.output = line.file_name();
     } else {
       line.refuse("unknown option '" + std::string{name} + "'");
     }

@@ -25,20 +25,13 @@
 namespace helioloop {
 namespace {
 
+using test::lines;
+
 const std::string tools_dir = HELIOLOOP_TOOLS_DIR;
 
 test::Outcome orbit(std::vector<std::string> args, test::Launch launch = {}) {
   launch.args = std::move(args);
   return test::run(tools_dir + "/helioloop-orbit", launch);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::stringstream in{text};
-  for (std::string line; std::getline(in, line);) {
-    all.push_back(line);
-  }
-  return all;
 }
 
 std::string hex_text(double value) {

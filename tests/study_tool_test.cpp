@@ -20,19 +20,12 @@
 namespace helioloop {
 namespace {
 
+using test::lines;
+
 test::Outcome study(std::vector<std::string> args = {}, const test::Launch& launch = {}) {
   test::Launch with_args = launch;
   with_args.args = std::move(args);
   return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-study", with_args);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> all;
-  std::stringstream in{text};
-  for (std::string line; std::getline(in, line);) {
-    all.push_back(line);
-  }
-  return all;
 }
 
 const char* const steps_header = "step_s,semi_implicit_error_percent,explicit_euler_error_percent";

@@ -22,6 +22,16 @@ inline constexpr double inf = std::numeric_limits<double>::infinity();
 
 inline std::uint64_t bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> all;
+  std::stringstream in{text};
+  for (std::string line; std::getline(in, line);) {
+    all.push_back(line);
+  }
+  return all;
+}
+
 // Every field of a CSV row as a finite number, or nothing if one is not.
 inline std::vector<double> csv_numbers(const std::string& row) {
   std::vector<double> values;

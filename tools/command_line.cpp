@@ -41,6 +41,14 @@ std::string_view CommandLine::value() {
   return argv_[index_++];
 }
 
+std::string CommandLine::file_name() {
+  std::string name{value()};
+  if (name.empty()) {
+    refuse("option '" + std::string{name_} + "' needs a file name");
+  }
+  return name;
+}
+
 void CommandLine::no_value() const {
   if (attached_) {
     refuse("option '" + std::string{name_} + "' takes no value");

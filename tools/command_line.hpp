@@ -22,6 +22,8 @@ class CommandLine {
   // The value of the option just read: the text after its '=', or the
   // argument that follows it.
   std::string_view value();
+  // value() as a file name, refused where it is empty.
+  std::string file_name();
   // For an option without a value: refuses "--summary=yes".
   void no_value() const;
   // --help and --version, answered on stdout with status 0; any other name
