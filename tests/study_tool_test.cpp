@@ -7,7 +7,6 @@
 #include <sys/syscall.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
