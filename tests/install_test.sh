@@ -15,9 +15,11 @@ if ! command -v man >/dev/null; then
   echo "no man here: the install test needs it to render the pages" >&2
   exit 77
 fi
-prefix=$(mktemp -d)
+# A prefix with a blank in it, as a user's may have.
+root=$(mktemp -d)
+prefix="$root/a prefix"
 packages=$(mktemp -d)
-trap 'rm -rf "$prefix" "$packages"' EXIT
+trap 'rm -rf "$root" "$packages"' EXIT
 users_manifest() { cksum < "$build/install_manifest.txt" 2>/dev/null || echo "no manifest"; }
 before=$(users_manifest)
 
@@ -43,7 +45,9 @@ done
 [ "$("$prefix/bin/helioloop-orbit" --summary --years 0.01 | wc -l)" -eq 2 ]
 [ "$("$prefix/bin/helioloop-study" --help | head -1)" = "Usage: helioloop-study [OPTION]..." ]
 
-for page in helioloop helioloop-energy helioloop-baseline helioloop-orbit helioloop-study; do
+pages=$(sed -n 's|^share/man/man1/\(.*\)\.1\.gz$|\1|p' "$expected_files")
+[ -n "$pages" ] || { echo "no manual pages in $expected_files" >&2; exit 1; }
+for page in $pages; do
   MANPAGER=cat MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>&1 | grep '^EXIT STATUS$' >/dev/null ||
     { echo "man page $page.1 does not render" >&2; exit 1; }
 done
@@ -52,7 +56,7 @@ grep -q 'docs/orbit-year.svg' "$prefix/share/doc/helioloop/README.md"
 [ -s "$prefix/share/doc/helioloop/docs/orbit-year.svg" ]
 
 # Uninstalled as the docs say: every file the manifest lists, and no other.
-xargs rm < "$manifest"
+xargs -d '\n' rm < "$manifest"
 left=$(cd "$prefix" && find . -type f -o -type l)
 [ -z "$left" ] || { printf 'left after removing the manifest'"'"'s files:\n%s\n' "$left" >&2; exit 1; }
 

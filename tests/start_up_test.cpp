@@ -82,6 +82,9 @@ TEST(StartUpDeathTest, NoNullDeviceAbortsAndSaysWhy) {
 // std::terminate with no exception active.
 // Kept, so that the compiler cannot drop the allocation.
 void* volatile allocated = nullptr;
+// More than any address space holds, 32-bit ones included (where half of
+// it can be had); volatile, so that no compiler judges the size itself.
+volatile std::size_t more_than_there_is = std::numeric_limits<std::size_t>::max() - 4095;
 
 struct Shortage {
   const char* name;
@@ -89,7 +92,7 @@ struct Shortage {
 };
 
 const Shortage shortages[] = {
-    {"an allocation refused", [] { allocated = ::operator new(std::numeric_limits<std::size_t>::max() / 2); }},
+    {"an allocation refused", [] { allocated = ::operator new(more_than_there_is); }},
     {"no memory to throw in", [] { std::terminate(); }},
 };
 
