@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bare_orbit.hpp"
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 #include "orbit.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
@@ -82,7 +82,7 @@ double power_chain(double base, std::int64_t n) {
   double s = 0;
   double r2 = base;
   for (std::int64_t i = 0; i < n; ++i) {
-    s = power_m1p5<power>(r2);
+    s = inverse_three_halves<power>(r2);
     r2 = base + s;
   }
   return s;
@@ -109,7 +109,7 @@ bool has_fma() {
 #else
 double fma_chain(double base, std::int64_t n) { return power_chain<Power::exact_fma>(base, n); }
 RunResult fma_year(RunSettings settings) { return year<Power::exact_fma>(settings); }
-bool has_fma() { return three_halves::native == three_halves::Products::fma; }
+bool has_fma() { return native_power == Power::exact_fma; }
 #endif
 
 using Chain = double (*)(double base, std::int64_t n);

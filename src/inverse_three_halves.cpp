@@ -1,4 +1,4 @@
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 
 #include <array>
 #include <limits>
@@ -165,12 +165,12 @@ double off_range(double x) {
   const std::uint64_t normalised = (xi.significand << (53 - width)) & fraction_mask;
   const auto biased = static_cast<std::uint64_t>(1023 + exponent - 2 * scale);
   const double xs = std::bit_cast<double>((biased << 52) | normalised);
-  return decide(x, approximate<native>(xs), scale);
+  return decide(x, approximate<native_power>(xs), scale);
 }
 
 double decided(double x) {
   if (in_fast_range(x)) {
-    return decide(x, approximate<native>(x), 0);
+    return decide(x, approximate<native_power>(x), 0);
   }
   return off_range(x);
 }

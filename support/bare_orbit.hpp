@@ -24,7 +24,7 @@ RunResult orbit(const double dt, const double max_start) {
   double t = 0;
   std::int32_t iterations = 0;
   for (;;) {
-    const double s = power_m1p5(px * px + py * py + pz * pz);
+    const double s = inverse_three_halves<build_power>(px * px + py * py + pz * pz);
     if constexpr (folded) {
       vx += (px * s) * k;
       vy += (py * s) * k;

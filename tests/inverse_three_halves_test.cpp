@@ -1,4 +1,4 @@
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ using test::bits;
 using test::inf;
 using test::nan;
 using test::opaque;
-using three_halves::Products;
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 
@@ -129,7 +128,7 @@ TEST_F(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
     EXPECT_EQ(bits(three_halves::decided(x)), c.y) << std::hex << c.x;
     ASSERT_EQ(three_halves::in_fast_range(x), c.in_fast_range) << std::hex << c.x;
     if (c.in_fast_range) {
-      EXPECT_FALSE(three_halves::fast<three_halves::native>(x).certain) << std::hex << c.x;
+      EXPECT_FALSE(three_halves::fast<native_power>(x).certain) << std::hex << c.x;
     }
   }
 }
@@ -139,7 +138,7 @@ TEST_F(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
 TEST_F(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
   std::size_t uncertain = 0;
   for (const double x : fast_range_arguments(1'000'000)) {
-    const three_halves::FastResult f = three_halves::fast<three_halves::native>(x);
+    const three_halves::FastResult f = three_halves::fast<native_power>(x);
     if (!f.certain) {
       ++uncertain;
       continue;
@@ -218,11 +217,11 @@ TEST_F(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
 // approximation to the bit, and the same results.
 TEST_F(InverseThreeHalvesParts, FmaAndDekkerGiveTheSameBits) {
   for (const double x : fast_range_arguments(1'000'000)) {
-    const three_halves::Approximation f = three_halves::approximate<Products::fma>(x);
-    const three_halves::Approximation d = three_halves::approximate<Products::dekker>(x);
+    const three_halves::Approximation f = three_halves::approximate<Power::exact_fma>(x);
+    const three_halves::Approximation d = three_halves::approximate<Power::exact_dekker>(x);
     ASSERT_EQ(bits(f.q), bits(d.q)) << std::hexfloat << x;
     ASSERT_EQ(bits(f.c), bits(d.c)) << std::hexfloat << x;
-    ASSERT_EQ(bits(three_halves::power<Products::fma>(x)), bits(three_halves::power<Products::dekker>(x)));
+    ASSERT_EQ(bits(three_halves::power<Power::exact_fma>(x)), bits(three_halves::power<Power::exact_dekker>(x)));
   }
 }
 

@@ -1,0 +1,155 @@
+#pragma once
+
+// The exact power's internals, for its own source, its tests and tools.
+//
+// The fast path works on the rounded square root s of x and the rounded
+// product p = x·s, carrying each one's exact error term, then takes q = 1/p
+// and one first-order correction c: q + c lies within 2^-100·q of x^-1.5.
+// Where the interval of that width around q + c holds a rounding boundary,
+// an exact decision in integer arithmetic picks the side.
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+
+#include "inverse_three_halves.hpp"
+
+namespace helioloop {
+
+namespace three_halves {
+
+// The error terms are exact only where each operation rounds to double: not
+// on i686's x87, which keeps 64-bit significands between operations (the
+// exact-power build computes in SSE2 there).
+inline constexpr bool rounds_each_operation = FLT_EVAL_METHOD == 0;
+
+// q + c approximates x^-1.5 within 2^-100·q.
+struct Approximation {
+  double q;
+  double c;
+};
+
+// The widened bound the fast path tests with: it also covers the rounding of
+// c ± bound itself.
+inline constexpr double certainty_bound = 0x1p-98;
+
+// a·b = p + e exactly (no overflow, no underflow of e).
+template <Power products>
+inline void exact_product(double a, double b, double& p, double& e) {
+  p = a * b;
+  if constexpr (products == Power::exact_fma) {
+    e = std::fma(a, b, -p);
+  } else {
+    // Veltkamp's split into halves of 26 and 27 bits, whose products are
+    // exact; the four partial products then recover the error of a·b.
+    constexpr double splitter = 134217729.0;  // 2^27 + 1
+    const double ta = a * splitter;
+    const double ah = ta - (ta - a);
+    const double al = a - ah;
+    const double tb = b * splitter;
+    const double bh = tb - (tb - b);
+    const double bl = b - bh;
+    e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
+  }
+}
+
+// c − a·b where the result is known to be exact: the residual x − s² of a
+// rounded square root, or 1 − q·p of a rounded reciprocal.
+template <Power products>
+inline double exact_residual(double c, double a, double b) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(-a, b, c);
+  } else {
+    double p = 0;
+    double e = 0;
+    exact_product<Power::exact_dekker>(a, b, p, e);
+    // c − p is exact (p lies within a factor of two of c), and so is the
+    // final difference, being the representable residual itself.
+    return (c - p) - e;
+  }
+}
+
+// For x in [2^-600, 2^600], where every term stays normal.
+template <Power products>
+inline Approximation approximate(double x) {
+  const double s = std::sqrt(x);
+  const double e1 = exact_residual<products>(x, s, s);  // x − s²
+  double p = 0;
+  double pl = 0;
+  exact_product<products>(x, s, p, pl);  // x·s = p + pl
+  // x·√x − p: x·(√x − s) ≈ x·e1/(2s) ≈ s·e1/2, both to first order.
+  const double d = pl + (s * e1) * 0.5;
+  const double q = 1 / p;
+  const double r = exact_residual<products>(1, q, p);  // 1 − q·p
+  // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
+  // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
+  // the roundings of w and c < 8u², each relative to q: below 2^-101.
+  const double c = q * (r - q * d);
+  return {q, c};
+}
+
+// Exact decision: is x^-1.5 below k·2^e? x positive and finite, k < 2^55.
+// Compares k²·m³ with a power of two, m the integer significand of x.
+bool below(double x, std::uint64_t k, int e);
+
+// The correctly rounded result from an approximation of x^-1.5·2^(3·scale)
+// within 2^-98·q, for x positive and finite; the exact decision picks the side.
+double decide(double x, Approximation a, int scale);
+
+// Everything outside the fast range: the special arguments, and the scaled
+// ones whose results overflow, underflow or whose terms would leave the
+// normal range.
+double off_range(double x);
+
+inline constexpr std::uint64_t fast_low = 0x1a70000000000000;   // 2^-600
+inline constexpr std::uint64_t fast_span = 0x4b00000000000000;  // up to 2^600
+
+inline bool in_fast_range(double x) { return std::bit_cast<std::uint64_t>(x) - fast_low < fast_span; }
+
+// The fast path's result, and whether its rounding is certain: no rounding
+// boundary within the bound of q + c.
+struct FastResult {
+  Approximation a;
+  double value;
+  bool certain;
+};
+
+template <Power products>
+inline FastResult fast(double x) {
+  const Approximation a = approximate<products>(x);
+  const double bound = a.q * certainty_bound;
+  const double low = a.q + (a.c - bound);
+  const double high = a.q + (a.c + bound);
+  return {a, low, low == high};
+}
+
+template <Power products>
+inline double power(double x) {
+  if (in_fast_range(x)) [[likely]] {
+    const FastResult f = fast<products>(x);
+    if (f.certain) [[likely]] {
+      return f.value;
+    }
+    return decide(x, f.a, 0);
+  }
+  return off_range(x);
+}
+
+// The power with the exact decision made on every argument, certain or not.
+double decided(double x);
+
+}  // namespace three_halves
+
+template <Power power>
+inline double inverse_three_halves(double x) {
+  if constexpr (power == Power::platform) {
+    return std::pow(x, -1.5);
+  } else {
+    return three_halves::power<power>(x);
+  }
+}
+
+inline double inverse_three_halves(double x) { return inverse_three_halves<native_power>(x); }
+
+}  // namespace helioloop
