@@ -1,6 +1,5 @@
 #include "inverse_three_halves_detail.hpp"
 
-#include <array>
 #include <limits>
 
 namespace helioloop::three_halves {
@@ -29,61 +28,6 @@ Integral integral(double x) {
   }
   return {(b & fraction_mask) | implicit_bit, biased - 1075};
 }
-
-// Unsigned integers of up to ten 32-bit limbs, least significant first: the
-// product of five 55-bit factors needs at most 275 bits. 32-bit limbs keep
-// every partial product within 64 bits, on every target.
-class Wide {
- public:
-  explicit Wide(std::uint64_t v) : limbs_{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)} {}
-
-  void multiply(std::uint64_t v) {
-    const std::array<std::uint32_t, 2> f{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
-    std::array<std::uint32_t, size> out{};
-    for (std::size_t i = 0; i < size; ++i) {
-      std::uint64_t carry = 0;
-      for (std::size_t j = 0; j < f.size() && i + j < size; ++j) {
-        const std::uint64_t t = std::uint64_t{limbs_[i]} * f[j] + out[i + j] + carry;
-        out[i + j] = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
-      }
-      if (i + f.size() < size) {
-        out[i + f.size()] = static_cast<std::uint32_t>(carry);
-      }
-    }
-    limbs_ = out;
-  }
-
-  // Compared with 2^n: -1 below, 0 equal, +1 above.
-  [[nodiscard]] int compare_power_of_two(int n) const {
-    std::size_t top = size;
-    while (top > 0 && limbs_[top - 1] == 0) {
-      --top;
-    }
-    if (top == 0) {
-      return -1;
-    }
-    const int highest = static_cast<int>(32 * (top - 1)) + static_cast<int>(std::bit_width(limbs_[top - 1])) - 1;
-    if (highest != n) {
-      return highest > n ? 1 : -1;
-    }
-    // The highest bit is 2^n: equal only if nothing lies below it.
-    const auto top_bit = static_cast<std::uint32_t>(1) << (highest % 32);
-    if (limbs_[top - 1] != top_bit) {
-      return 1;
-    }
-    for (std::size_t i = 0; i + 1 < top; ++i) {
-      if (limbs_[i] != 0) {
-        return 1;
-      }
-    }
-    return 0;
-  }
-
- private:
-  static constexpr std::size_t size = 10;
-  std::array<std::uint32_t, size> limbs_;
-};
 
 }  // namespace
 

@@ -8,9 +8,11 @@
 // Where the interval of that width around q + c holds a rounding boundary,
 // an exact decision in integer arithmetic picks the side.
 
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "inverse_three_halves.hpp"
@@ -88,6 +90,61 @@ inline Approximation approximate(double x) {
   const double c = q * (r - q * d);
   return {q, c};
 }
+
+// Unsigned integers of up to ten 32-bit limbs, least significant first: the
+// product of five 55-bit factors needs at most 275 bits. 32-bit limbs keep
+// every partial product within 64 bits, on every target.
+class Wide {
+ public:
+  explicit Wide(std::uint64_t v) : limbs_{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)} {}
+
+  void multiply(std::uint64_t v) {
+    const std::array<std::uint32_t, 2> f{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
+    std::array<std::uint32_t, size> out{};
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < f.size() && i + j < size; ++j) {
+        const std::uint64_t t = std::uint64_t{limbs_[i]} * f[j] + out[i + j] + carry;
+        out[i + j] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+      }
+      if (i + f.size() < size) {
+        out[i + f.size()] = static_cast<std::uint32_t>(carry);
+      }
+    }
+    limbs_ = out;
+  }
+
+  // Compared with 2^n: -1 below, 0 equal, +1 above.
+  [[nodiscard]] int compare_power_of_two(int n) const {
+    std::size_t top = size;
+    while (top > 0 && limbs_[top - 1] == 0) {
+      --top;
+    }
+    if (top == 0) {
+      return -1;
+    }
+    const int highest = static_cast<int>(32 * (top - 1)) + static_cast<int>(std::bit_width(limbs_[top - 1])) - 1;
+    if (highest != n) {
+      return highest > n ? 1 : -1;
+    }
+    // The highest bit is 2^n: equal only if nothing lies below it.
+    const auto top_bit = static_cast<std::uint32_t>(1) << (highest % 32);
+    if (limbs_[top - 1] != top_bit) {
+      return 1;
+    }
+    for (std::size_t i = 0; i + 1 < top; ++i) {
+      if (limbs_[i] != 0) {
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t size = 10;
+  std::array<std::uint32_t, size> limbs_;
+};
 
 // Exact decision: is x^-1.5 below k·2^e? x positive and finite, k < 2^55.
 // Compares k²·m³ with a power of two, m the integer significand of x.

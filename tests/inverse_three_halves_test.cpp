@@ -213,6 +213,94 @@ TEST_F(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
   }
 }
 
+// Products whose halves sit at the split's edges: full 53-bit significands,
+// a 27th bit alone, the splitter itself, and factors near the fast range's
+// ends. Dekker's error term must be the fused multiply-add's: a split that
+// leaves one half empty makes it 0.
+TEST_F(InverseThreeHalvesParts, DekkersErrorTermIsTheFusedOnes) {
+  struct Case {
+    double a, b;
+  };
+  const Case cases[] = {
+      {0x1.fffffffffffffp0, 0x1.fffffffffffffp0},
+      {0x1.0000002p0, 0x1.0000002p0},  // 1 + 2^-25 squared
+      {0x1.0000001p0, 0x1.fffffffp0},
+      {134217729.0, 134217729.0},
+      {0x1.6a09e667f3bcdp0, 0x1.6a09e667f3bcdp0},  // the rounded √2 squared
+      {0x1.5555555555555p-600, 0x1.3333333333333p299},
+      {2.3134410000000001e22, 1.5209999999999999e11},  // an aphelion's x·√x
+  };
+  for (const Case& c : cases) {
+    double p = 0;
+    double e = 0;
+    three_halves::exact_product<Power::exact_dekker>(opaque(c.a), opaque(c.b), p, e);
+    EXPECT_EQ(bits(p), bits(c.a * c.b)) << std::hexfloat << c.a << " " << c.b;
+    EXPECT_EQ(bits(e), bits(std::fma(c.a, c.b, -(c.a * c.b)))) << std::hexfloat << c.a << " " << c.b;
+    EXPECT_NE(e, 0.0) << std::hexfloat << c.a << " " << c.b;
+    const double s = std::sqrt(c.a);
+    EXPECT_EQ(bits(three_halves::exact_residual<Power::exact_dekker>(c.a, s, s)), bits(std::fma(-s, s, c.a)))
+        << std::hexfloat << c.a;
+  }
+}
+
+// The stated bound makes the fast path certain on all but a few arguments in
+// 2^-45 of a midpoint, with either kind of product. Error terms that vanish
+// or come out wrong leave it uncertain nearly everywhere: still right, since
+// the exact decision then picks every result, but far slower.
+TEST_F(InverseThreeHalvesParts, FastPathIsCertainAlmostEverywhere) {
+  const std::vector<double> xs = fast_range_arguments(200'000);
+  for (const bool dekker : {false, true}) {
+    std::size_t uncertain = 0;
+    for (const double x : xs) {
+      const bool certain =
+          dekker ? three_halves::fast<Power::exact_dekker>(x).certain : three_halves::fast<Power::exact_fma>(x).certain;
+      uncertain += certain ? 0 : 1;
+    }
+    EXPECT_LT(uncertain, 3U) << (dekker ? "Dekker" : "fused multiply-add");
+  }
+}
+
+// The limbs' comparison with 2^n on products exactly at, one unit below and
+// one unit above a power of two, the extra unit in the lowest limb, in the
+// top limb, or in a limb between: (2^k + 1)·(2^2k − 2^k + 1) = 2^3k + 1 and
+// (2^k − 1)·(2^k + 1) = 2^2k − 1.
+TEST_F(InverseThreeHalvesParts, LimbComparisonAtAPowerOfTwo) {
+  struct Case {
+    std::uint64_t a, b;
+    int n;
+    int want;
+  };
+  constexpr auto two = [](int k) { return std::uint64_t{1} << k; };
+  const Case cases[] = {
+      {two(30) + 1, two(60) - two(30) + 1, 90, 1},  // 2^90 + 1
+      {two(21) + 1, two(42) - two(21) + 1, 63, 1},  // 2^63 + 1
+      {two(32) + 1, two(32) - 1, 64, -1},           // 2^64 − 1
+      {two(47) + 1, two(47) - 1, 94, -1},           // 2^94 − 1
+      {two(45), two(45), 90, 0},
+      {two(63), two(63) + 1, 126, 1},        // 2^126 + 2^63, a middle limb
+      {two(63), two(63) + two(62), 126, 1},  // 2^126 + 2^125, the top limb
+      {1, 1, 0, 0},
+      {3, 1, 1, 1},
+      {two(63), 1, 64, -1},
+      {two(63), 2, 63, 1},
+  };
+  for (const Case& c : cases) {
+    three_halves::Wide product{c.a};
+    product.multiply(c.b);
+    EXPECT_EQ(product.compare_power_of_two(c.n), c.want)
+        << std::hex << c.a << " * " << c.b << " vs 2^" << std::dec << c.n;
+  }
+  // Carried to the top of the ten limbs: (2^63 + 1)^2·2^63·2^63·2^17, just
+  // above 2^269.
+  three_halves::Wide wide{two(63) + 1};
+  wide.multiply(two(63) + 1);
+  wide.multiply(two(63));
+  wide.multiply(two(63));
+  wide.multiply(two(17));
+  EXPECT_EQ(wide.compare_power_of_two(269), 1);
+  EXPECT_EQ(wide.compare_power_of_two(270), -1);
+}
+
 // Fused multiply-adds and Dekker's products are both exact: the same
 // approximation to the bit, and the same results.
 TEST_F(InverseThreeHalvesParts, FmaAndDekkerGiveTheSameBits) {
