@@ -36,23 +36,57 @@ struct Approximation {
 // c ± bound itself.
 inline constexpr double certainty_bound = 0x1p-98;
 
+// Dekker's products are exact only if each product and sum rounds on its
+// own: an includer's flags that fuse multiply-adds would make them wrong in
+// the last bits. So they turn contraction off for themselves, whatever the
+// flags (GCC by a function attribute, Clang by a pragma in the body).
+#if defined(__clang__)
+#define HELIOLOOP_UNFUSED
+#define HELIOLOOP_UNFUSED_BODY _Pragma("clang fp contract(off)")
+#elif defined(__GNUC__)
+#define HELIOLOOP_UNFUSED [[gnu::optimize("fp-contract=off")]]
+#define HELIOLOOP_UNFUSED_BODY
+#else
+#define HELIOLOOP_UNFUSED
+#define HELIOLOOP_UNFUSED_BODY
+#endif
+
+// a·b = p + e exactly, by Veltkamp's split and Dekker's product: no
+// overflow, no underflow of e, and no a·splitter beyond the range.
+HELIOLOOP_UNFUSED inline void dekker_product(double a, double b, double& p, double& e) {
+  HELIOLOOP_UNFUSED_BODY
+  p = a * b;
+  // Veltkamp's split into halves of 26 and 27 bits, whose products are
+  // exact; the four partial products then recover the error of a·b.
+  constexpr double splitter = 134217729.0;  // 2^27 + 1
+  const double ta = a * splitter;
+  const double ah = ta - (ta - a);
+  const double al = a - ah;
+  const double tb = b * splitter;
+  const double bh = tb - (tb - b);
+  const double bl = b - bh;
+  e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
+}
+
+// c − a·b where the result is known to be exact (see exact_residual).
+HELIOLOOP_UNFUSED inline double dekker_residual(double c, double a, double b) {
+  HELIOLOOP_UNFUSED_BODY
+  double p = 0;
+  double e = 0;
+  dekker_product(a, b, p, e);
+  // c − p is exact (p lies within a factor of two of c), and so is the
+  // final difference, being the representable residual itself.
+  return (c - p) - e;
+}
+
 // a·b = p + e exactly (no overflow, no underflow of e).
 template <Power products>
 inline void exact_product(double a, double b, double& p, double& e) {
-  p = a * b;
   if constexpr (products == Power::exact_fma) {
+    p = a * b;
     e = std::fma(a, b, -p);
   } else {
-    // Veltkamp's split into halves of 26 and 27 bits, whose products are
-    // exact; the four partial products then recover the error of a·b.
-    constexpr double splitter = 134217729.0;  // 2^27 + 1
-    const double ta = a * splitter;
-    const double ah = ta - (ta - a);
-    const double al = a - ah;
-    const double tb = b * splitter;
-    const double bh = tb - (tb - b);
-    const double bl = b - bh;
-    e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
+    dekker_product(a, b, p, e);
   }
 }
 
@@ -63,12 +97,7 @@ inline double exact_residual(double c, double a, double b) {
   if constexpr (products == Power::exact_fma) {
     return std::fma(-a, b, c);
   } else {
-    double p = 0;
-    double e = 0;
-    exact_product<Power::exact_dekker>(a, b, p, e);
-    // c − p is exact (p lies within a factor of two of c), and so is the
-    // final difference, being the representable residual itself.
-    return (c - p) - e;
+    return dekker_residual(c, a, b);
   }
 }
 

@@ -63,10 +63,20 @@ struct OneYear {
   constexpr explicit operator double() const { return duration; }
 };
 
+// Forced into their callers, so that a copy of the run compiled for another
+// target (the FMA copy of the exact-power build) carries the whole step,
+// the power's fused multiply-adds included, in that target's instructions.
+#if defined(__GNUC__)
+#define HELIOLOOP_STEP_INLINE [[gnu::always_inline]] inline
+#else
+#define HELIOLOOP_STEP_INLINE inline
+#endif
+
 // One instantiation per velocity form, energy flag, method and kind of span,
 // so the step carries no branch on the settings.
 template <VelocityUpdate form, bool track_energy, Method method, Power power, typename Span, typename Observer>
-RunResult integrate(const double dt, const double max_start, const Span span, Observer&& observe) {
+HELIOLOOP_STEP_INLINE RunResult integrate(const double dt, const double max_start, const Span span,
+                                          Observer&& observe) {
   const double k = ((-G) * sunmass) * dt;
   Vect3d pos{eah, 0, 0};
   Vect3d vel{0, aphelion_speed, 0};
@@ -123,7 +133,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
 }
 
 template <Method method, Power power, typename Span, typename Observer>
-RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
+HELIOLOOP_STEP_INLINE RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
   const double dt = settings.dt;
   const double max_start = settings.max_start;
   if (settings.form == VelocityUpdate::folded) {
