@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -129,6 +130,36 @@ void BM_power_chain(benchmark::State& state, Chain chain) {
   per_step(state, steps);
 }
 
+// The floors under any power, as the simulator's year on bare doubles: the
+// uncorrected 1/(r2·√r2), one square root and one division (not correctly
+// rounded), and a power that costs nothing but keeps r2 on the chain, its
+// bits masked away by an opaque zero. The second year's figures are no
+// orbit's; only its time counts.
+struct Uncorrected {
+  double operator()(double r2) const { return 1 / (r2 * std::sqrt(r2)); }
+};
+struct AtNoCost {
+  std::uint64_t mask;
+  std::uint64_t factor;
+  double operator()(double r2) const {
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(r2) & mask) | factor);
+  }
+};
+
+template <typename PowerOf>
+void BM_floor(benchmark::State& state, PowerOf power_of) {
+  const RunSettings settings = simulator;
+  RunResult result{};
+  for (auto _ : state) {
+    result = bare::orbit(settings, power_of);
+    benchmark::DoNotOptimize(result);
+  }
+  if (result.iterations != support::reported_programs[0].iterations) {
+    state.SkipWithError("the floor's year took another number of steps");
+  }
+  per_step(state, year_steps(settings.dt));
+}
+
 using Year = RunResult (*)(RunSettings settings);
 
 void BM_year(benchmark::State& state, Year run, bool exact) {
@@ -166,6 +197,12 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("BM_pow_floor", BM_pow_floor)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_power_chain/exact_dekker", BM_power_chain, &power_chain<Power::exact_dekker>)
+      ->Unit(benchmark::kMillisecond);
+  static volatile std::uint64_t zero = 0;
+  benchmark::RegisterBenchmark("BM_floor/simulator/uncorrected", BM_floor<Uncorrected>, Uncorrected{})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_floor/simulator/power_at_no_cost", BM_floor<AtNoCost>,
+                               AtNoCost{zero, std::bit_cast<std::uint64_t>(2.84e-34)})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_year/simulator/platform_pow", BM_year, &year<Power::platform>, false)
       ->Unit(benchmark::kMillisecond);

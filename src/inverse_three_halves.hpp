@@ -36,6 +36,20 @@ inline double inverse_three_halves(double x);
 template <Power power>
 double inverse_three_halves(double x);
 
+// What a caller of the hinted form carries from call to call: x^-1/2 of its
+// last two arguments, or 0 where unknown. A sequence of arguments that
+// changes smoothly, as a run's squared radius does, lets the next one start
+// close to its result.
+struct PowerHint {
+  double last = 0;
+  double before = 0;
+};
+
+// x^-1.5 by the chosen power, the same result as without the hint, whatever
+// the hint holds; the hint is updated for the next call.
+template <Power power>
+double inverse_three_halves(double x, PowerHint& hint);
+
 }  // namespace helioloop
 
 #include "inverse_three_halves_detail.hpp"

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "inverse_three_halves.hpp"
+#include "inverse_three_halves_seed.hpp"
 
 namespace helioloop {
 
@@ -35,6 +36,15 @@ struct Approximation {
 // The widened bound the fast path tests with: it also covers the rounding of
 // c ± bound itself.
 inline constexpr double certainty_bound = 0x1p-98;
+
+// The power's fast paths forced into their callers, so that a caller
+// compiled for FMA (the exact-power build's FMA copy of the run) carries
+// their fused multiply-adds as instructions, with Clang as with GCC.
+#if defined(__GNUC__)
+#define HELIOLOOP_POWER_INLINE [[gnu::always_inline]] inline
+#else
+#define HELIOLOOP_POWER_INLINE inline
+#endif
 
 // Dekker's products are exact only if each product and sum rounds on its
 // own: an includer's flags that fuse multiply-adds would make them wrong in
@@ -81,7 +91,7 @@ HELIOLOOP_UNFUSED inline double dekker_residual(double c, double a, double b) {
 
 // a·b = p + e exactly (no overflow, no underflow of e).
 template <Power products>
-inline void exact_product(double a, double b, double& p, double& e) {
+HELIOLOOP_POWER_INLINE void exact_product(double a, double b, double& p, double& e) {
   if constexpr (products == Power::exact_fma) {
     p = a * b;
     e = std::fma(a, b, -p);
@@ -93,7 +103,7 @@ inline void exact_product(double a, double b, double& p, double& e) {
 // c − a·b where the result is known to be exact: the residual x − s² of a
 // rounded square root, or 1 − q·p of a rounded reciprocal.
 template <Power products>
-inline double exact_residual(double c, double a, double b) {
+HELIOLOOP_POWER_INLINE double exact_residual(double c, double a, double b) {
   if constexpr (products == Power::exact_fma) {
     return std::fma(-a, b, c);
   } else {
@@ -103,7 +113,7 @@ inline double exact_residual(double c, double a, double b) {
 
 // For x in [2^-600, 2^600], where every term stays normal.
 template <Power products>
-inline Approximation approximate(double x) {
+HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
   const double s = std::sqrt(x);
   const double e1 = exact_residual<products>(x, s, s);  // x − s²
   double p = 0;
@@ -202,7 +212,7 @@ struct FastResult {
 };
 
 template <Power products>
-inline FastResult fast(double x) {
+HELIOLOOP_POWER_INLINE FastResult fast(double x) {
   const Approximation a = approximate<products>(x);
   const double bound = a.q * certainty_bound;
   const double low = a.q + (a.c - bound);
@@ -211,7 +221,7 @@ inline FastResult fast(double x) {
 }
 
 template <Power products>
-inline double power(double x) {
+HELIOLOOP_POWER_INLINE double power(double x) {
   if (in_fast_range(x)) [[likely]] {
     const FastResult f = fast<products>(x);
     if (f.certain) [[likely]] {
@@ -225,14 +235,141 @@ inline double power(double x) {
 // The power with the exact decision made on every argument, certain or not.
 double decided(double x);
 
+// The orbit's path. A seed y of x^-1/2, from a polynomial or from the run's
+// last steps, is refined without a division or a square root: with
+// y² = A + B and y·A = H + L exactly, and r1 = 1 − x·A rounded once,
+//
+//   x^-1.5 = y³·(1 − r)^-3/2,  r = 1 − x·y² = r1 − x·B (to its rounding),
+//   (1 − r)^-3/2 = 1 + 3/2·r + 15/8·r² + 35/16·r³ + 315/128·r⁴ + ...,
+//
+// so c = H·(3/2·w + r1²·(15/8 + 35/16·r1 + 315/128·r1²)) + (L + y·B), with
+// w = r1 − x·B (B folded in to first order only), and H + c approximates
+// x^-1.5. For |r1| <= 2^-20 its error stays below
+// H·(2^-47·|r1| + 2^-100), the rounding of c ± that bound included:
+// every product, sum and fused multiply-add above rounds within 2^-53 of
+// its value, which adds up to at most 8·2^-52·|r1|·H; the series' tail
+// beyond r⁴ is below 3·|r1|⁵ <= 2^-78·|r1|; H's and L + y·B's own
+// roundings leave 2^-104·H. Anything wider, a seed off by more than
+// 2^-21, or an x outside the fast range falls back to the general path.
+
+inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(2.15e22);  // m², below a year's perihelion²
+inline constexpr std::uint64_t orbit_span =
+    std::bit_cast<std::uint64_t>(2.33e22) - orbit_low;  // to above its aphelion²
+
+inline bool in_orbit_range(double x) { return std::bit_cast<std::uint64_t>(x) - orbit_low <= orbit_span; }
+
+// a·b + c, fused where the products are.
+template <Power products>
+HELIOLOOP_POWER_INLINE double madd(double a, double b, double c) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(a, b, c);
+  } else {
+    return a * b + c;
+  }
+}
+
+// x^-1/2 within 2^-23.4 (and its roundings) for x in the orbit's range:
+// u = x·2^-74 is exact, and so is u − u0 (Sterbenz: u lies within a factor
+// of two of u0).
+template <Power products>
+HELIOLOOP_POWER_INLINE double seed_root(double x) {
+  const double t = x * 0x1p-74 - seed::u0;
+  const double low = madd<products>(seed::c1, t, seed::c0);
+  const double high = madd<products>(seed::c3, t, seed::c2);
+  return madd<products>(t * t, high, low) * 0x1p-37;
+}
+
+struct Refined {
+  Approximation a;  // q = H, c
+  double bound;     // |H + c − x^-1.5| < bound
+  double root;      // x^-1/2 within about 2^-52, for the next step's seed
+  bool usable;      // the seed was close enough for the bound to hold
+};
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Refined refine(double x, double y) {
+  double a = 0;
+  double b = 0;
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  double h = 0;
+  double l = 0;
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  // 1 − x·A rounded once: with a fused multiply-add, or 1 − p exactly
+  // (Sterbenz, p within a factor of two of 1 wherever |r1| <= 2^-20) less
+  // Dekker's exact error term.
+  const double r1 = products == Power::exact_fma ? std::fma(-x, a, 1) : dekker_residual(1, x, a);
+  const double w = madd<products>(-x, b, r1);
+  const double lb = madd<products>(y, b, l);
+  const double r2 = r1 * r1;
+  const double q = madd<products>(r2, 315.0 / 128, madd<products>(r1, 35.0 / 16, 15.0 / 8));
+  const double inner = madd<products>(r2, q, w * 1.5);
+  const double c = madd<products>(h, inner, lb);
+  const double size = std::fabs(r1);
+  const double bound = h * madd<products>(size, 0x1p-47, 0x1p-100);
+  // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
+  const double root = madd<products>(y, madd<products>(r2, 0.375, w * 0.5), y);
+  const bool usable = y > 0 && size <= 0x1p-20 && in_fast_range(x);
+  return {{h, c}, bound, root, usable};
+}
+
+// The correctly rounded result of a usable refinement.
+HELIOLOOP_POWER_INLINE double settle(double x, const Refined& f) {
+  const double low = f.a.q + (f.a.c - f.bound);
+  const double high = f.a.q + (f.a.c + f.bound);
+  if (low == high) [[likely]] {
+    return f.a.q + f.a.c;  // between low and high, as rounding is monotonic
+  }
+  return decide(x, f.a, 0);
+}
+
+// The pure power: the orbit's path on its range, the general one elsewhere.
+template <Power products>
+HELIOLOOP_POWER_INLINE double seeded(double x) {
+  if (in_orbit_range(x)) [[likely]] {
+    const Refined f = refine<products>(x, seed_root<products>(x));
+    if (f.usable) [[likely]] {
+      return settle(x, f);
+    }
+  }
+  return power<products>(x);
+}
+
+// The hinted power: the seed extrapolated from the last two steps' roots,
+// else the polynomial's, else the general path. Any hint gives the same
+// result; a poor one only costs time.
+template <Power products>
+HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
+  Refined f = refine<products>(x, 2 * hint.last - hint.before);
+  if (!f.usable) [[unlikely]] {
+    if (in_orbit_range(x)) {
+      f = refine<products>(x, seed_root<products>(x));
+    }
+    if (!f.usable) {
+      hint = {};
+      return power<products>(x);
+    }
+  }
+  hint = {f.root, hint.last};
+  return settle(x, f);
+}
+
 }  // namespace three_halves
 
 template <Power power>
-inline double inverse_three_halves(double x) {
+HELIOLOOP_POWER_INLINE double inverse_three_halves(double x) {
   if constexpr (power == Power::platform) {
     return std::pow(x, -1.5);
   } else {
-    return three_halves::power<power>(x);
+    return three_halves::seeded<power>(x);
+  }
+}
+
+template <Power power>
+HELIOLOOP_POWER_INLINE double inverse_three_halves(double x, PowerHint& hint) {
+  if constexpr (power == Power::platform) {
+    return std::pow(x, -1.5);
+  } else {
+    return three_halves::hinted<power>(x, hint);
   }
 }
 

@@ -85,6 +85,7 @@ HELIOLOOP_STEP_INLINE RunResult integrate(const double dt, const double max_star
   double maxr = max_start, maxv = max_start, maxe = max_start;
   double minr = min_start, minv = min_start, mine = min_start;
   std::int32_t iterations = 0;
+  PowerHint hint{};
 
   // The step: velocity from gravity at the old position, speed tracked,
   // position moved with the new velocity (semi-implicit Euler; explicit Euler
@@ -92,7 +93,7 @@ HELIOLOOP_STEP_INLINE RunResult integrate(const double dt, const double max_star
   // speed, then the clock and the end test. The test follows the step, so
   // there is always at least one.
   for (;;) {
-    const double s = pos.acceleration<power>();
+    const double s = pos.acceleration<power>(hint);
     [[maybe_unused]] const Vect3d old_vel = vel;
     if constexpr (form == VelocityUpdate::folded) {
       vel += (pos * s) * k;

@@ -27,6 +27,13 @@ struct Vect3d {
     return inverse_three_halves<power>(sumsq());
   }
 
+  // The same factor, the exact power taking its seed from the hint a run
+  // carries from step to step (the platform's pow ignores it).
+  template <Power power = build_power>
+  [[nodiscard]] HELIOLOOP_POWER_INLINE double acceleration(PowerHint& hint) const {
+    return inverse_three_halves<power>(sumsq(), hint);
+  }
+
   constexpr Vect3d& operator+=(Vect3d v) {
     x += v.x;
     y += v.y;

@@ -1,7 +1,7 @@
 # The exact-power build's FMA copy of the run must carry the power's fused
-# multiply-adds as instructions, not as calls to libm's fma: three per
-# instantiation of the year's loop, four instantiations.
-#   cmake -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DMINIMUM=12 -P fma_copy_check.cmake
+# multiply-adds as instructions, not as calls to libm's fma: about thirty in
+# each of the year loop's four instantiations (g++ 12: 120, clang++ 14: 116).
+#   cmake -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DMINIMUM=64 -P fma_copy_check.cmake
 set(object "")
 foreach(candidate IN LISTS OBJECTS)
   if(candidate MATCHES "/orbit\\.cpp\\.o$")

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "orbit_run.hpp"
+#include "programs.hpp"
 #include "splitmix.hpp"
 #include "test_support.hpp"
 
@@ -19,6 +22,8 @@ using test::nan;
 using test::opaque;
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+constexpr double eah_squared = 1.521e11 * 1.521e11;  // the first step's r², m²
 
 // Log-uniform over [2^-600, 2^600), the fast path's range, and over every
 // positive finite double.
@@ -299,6 +304,98 @@ TEST_F(InverseThreeHalvesParts, LimbComparisonAtAPowerOfTwo) {
   wide.multiply(two(17));
   EXPECT_EQ(wide.compare_power_of_two(269), 1);
   EXPECT_EQ(wide.compare_power_of_two(270), -1);
+}
+
+// The orbit's range of r², evenly by bit pattern, with both ends.
+std::vector<double> orbit_range_arguments(std::size_t count) {
+  std::vector<double> xs;
+  const std::uint64_t step = three_halves::orbit_span / count;
+  for (std::size_t i = 0; i <= count; ++i) {
+    xs.push_back(from_bits(three_halves::orbit_low + std::min(i * step, three_halves::orbit_span)));
+  }
+  return xs;
+}
+
+// The polynomial's seed holds the fit Sollya certified (plus its own
+// roundings), with either kind of product: a coefficient, the scaling or the
+// centre got wrong leaves it far off somewhere in the range.
+TEST_F(InverseThreeHalvesParts, SeedHoldsItsFitOverTheOrbitsRange) {
+  const double limit = std::exp2(three_halves::seed::relative_error_log2) * (1 + 0x1p-20) + 0x1p-50;
+  for (const double x : orbit_range_arguments(100'000)) {
+    const double root = 1 / std::sqrt(static_cast<long double>(x));
+    EXPECT_LE(std::fabs(three_halves::seed_root<Power::exact_fma>(x) / root - 1), limit) << std::hexfloat << x;
+    EXPECT_LE(std::fabs(three_halves::seed_root<Power::exact_dekker>(x) / root - 1), limit) << std::hexfloat << x;
+  }
+}
+
+// On its range the orbit's path is usable everywhere and certain nearly
+// everywhere; where it settles the result agrees with the exact decision.
+TEST_F(InverseThreeHalvesParts, OrbitPathSettlesItsRange) {
+  std::size_t uncertain = 0;
+  for (const double x : orbit_range_arguments(200'000)) {
+    const three_halves::Refined f = three_halves::refine<native_power>(x, three_halves::seed_root<native_power>(x));
+    ASSERT_TRUE(f.usable) << std::hexfloat << x;
+    uncertain += f.a.q + (f.a.c - f.bound) == f.a.q + (f.a.c + f.bound) ? 0 : 1;
+    ASSERT_EQ(bits(inverse_three_halves(x)), bits(three_halves::decided(x))) << std::hexfloat << x;
+  }
+  EXPECT_LT(uncertain, 20U);
+}
+
+// Along a year's own arguments, the hint the run carries extrapolates each
+// next x^-1/2 to 2^-40 or better, so that the refinement starts there.
+TEST_F(InverseThreeHalvesParts, RunsHintSeedsTheNextStepClosely) {
+  std::vector<double> r2{eah_squared};
+  run_orbit_observed(programs::simulator, [&](const StepState& state) { r2.push_back(state.r2); });
+  PowerHint hint{};
+  std::size_t far = 0;
+  for (std::size_t i = 0; i < r2.size(); ++i) {
+    const double x = r2[i];
+    const double guess = 2 * hint.last - hint.before;
+    if (i >= 2 && !(std::fabs(1 - x * (guess * guess)) < 0x1p-40)) {
+      ++far;
+    }
+    ASSERT_EQ(bits(inverse_three_halves<native_power>(x, hint)), bits(inverse_three_halves(x))) << std::hexfloat << x;
+  }
+  EXPECT_EQ(far, 0U);
+}
+
+// The hinted form gives the pure form's result whatever the hint: good,
+// poor, garbage, or two halves that disagree.
+TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
+  std::vector<double> xs = orbit_range_arguments(2'000);
+  const std::vector<double> far = all_range_arguments(2'000);
+  xs.insert(xs.end(), far.begin(), far.end());
+  xs.insert(xs.end(), {0.0, -0.0, inf, -inf, nan, -1.0, 0x1p-1074, 0x1.fffffffffffffp1023, 4.0, 0x1p-600, 0x1p600});
+  for (const double x : xs) {
+    const double want = inverse_three_halves(x);
+    const double root = 1 / std::sqrt(x);
+    const PowerHint hints[] = {
+        {root, root},
+        {root * (1 + 0x1p-30), root},
+        {root * (1 + 0x1p-21), root * (1 + 0x1p-21)},
+        {root * 2, root * 2},
+        {0, 0},
+        {-root, -root},
+        {inf, inf},
+        {nan, 0},
+        {0x1p1023, -0x1p1023},
+        {0x1p-1074, 0},
+        {x, x},
+        {root, 0},
+    };
+    for (const PowerHint& h : hints) {
+      for (const bool dekker : {false, true}) {
+        PowerHint hint = h;
+        const double got = dekker ? three_halves::hinted<Power::exact_dekker>(x, hint)
+                                  : three_halves::hinted<Power::exact_fma>(x, hint);
+        if (std::isnan(want)) {
+          ASSERT_TRUE(std::isnan(got)) << std::hexfloat << x;
+        } else {
+          ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
+        }
+      }
+    }
+  }
 }
 
 // Fused multiply-adds and Dekker's products are both exact: the same

@@ -67,13 +67,13 @@ class Oracle {
  public:
   Oracle() {
     mpfr_inits2(120, lo_, hi_, nullptr);
-    mpfr_inits2(360, lo3_, hi3_, mid_, nullptr);
+    mpfr_inits2(360, lo3_, hi3_, mid_, ylo_wide_, nullptr);
     mpfr_inits2(53, x_, ylo_, yhi_, exponent_, nullptr);
     mpfr_set_d(exponent_, -1.5, MPFR_RNDN);
   }
   Oracle(const Oracle&) = delete;
   Oracle& operator=(const Oracle&) = delete;
-  ~Oracle() { mpfr_clears(lo_, hi_, lo3_, hi3_, mid_, x_, ylo_, yhi_, exponent_, nullptr); }
+  ~Oracle() { mpfr_clears(lo_, hi_, lo3_, hi3_, mid_, ylo_wide_, x_, ylo_, yhi_, exponent_, nullptr); }
 
   struct Answer {
     double y;
@@ -110,6 +110,21 @@ class Oracle {
     mpfr_div_d(mid_, mid_, mpfr_sgn(mid_) >= 0 ? up : down, MPFR_RNDN);
     const double distance = 0.5 - std::fabs(mpfr_get_d(mid_, MPFR_RNDN));
     return {ylo, distance};
+  }
+
+  // Whether q + c lies within bound of x^-1.5, for the x of the last call
+  // (positive and finite): both ends of the bracket must.
+  bool within(double q, double c, double bound) {
+    mpfr_set_d(mid_, q, MPFR_RNDN);
+    mpfr_add_d(mid_, mid_, c, MPFR_RNDN);  // exact at 360 bits
+    for (mpfr_t* end : {&lo3_, &hi3_}) {
+      mpfr_sub(ylo_wide_, mid_, *end, MPFR_RNDN);
+      mpfr_abs(ylo_wide_, ylo_wide_, MPFR_RNDN);
+      if (mpfr_cmp_d(ylo_wide_, bound) >= 0) {
+        return false;
+      }
+    }
+    return true;
   }
 
   long fallbacks = 0;
@@ -153,7 +168,7 @@ class Oracle {
     return d;
   }
 
-  mpfr_t lo_, hi_, lo3_, hi3_, mid_, x_, ylo_, yhi_, exponent_;
+  mpfr_t lo_, hi_, lo3_, hi3_, mid_, ylo_wide_, x_, ylo_, yhi_, exponent_;
 };
 
 // The nearest double to the argument whose x^-1.5 is the midpoint m exactly:
@@ -199,18 +214,67 @@ struct Worker {
   void check(double x) {
     const Oracle::Answer want = oracle(x);
     ++checked;
-    const double got[] = {helioloop::inverse_three_halves(x), th::power<Power::exact_dekker>(x),
-                          th::power<Power::exact_fma>(x)};
-    const char* names[] = {"inverse_three_halves", "dekker", "fma"};
-    for (std::size_t i = 0; i < std::size(got); ++i) {
-      const bool same = std::isnan(want.y) ? std::isnan(got[i]) : bits(got[i]) == bits(want.y);
+    auto expect = [&](const char* name, double got, double hint) {
+      const bool same = std::isnan(want.y) ? std::isnan(got) : bits(got) == bits(want.y);
       if (!same) {
         ++wrong;
         if (reports.size() < 10) {
-          char line[160];
-          std::snprintf(line, sizeof line, "  wrong: %s(%016" PRIx64 ") = %016" PRIx64 ", MPFR %016" PRIx64, names[i],
-                        bits(x), bits(got[i]), bits(want.y));
+          char line[200];
+          std::snprintf(line, sizeof line,
+                        "  wrong: %s(%016" PRIx64 ", hint %016" PRIx64 ") = %016" PRIx64 ", MPFR %016" PRIx64, name,
+                        bits(x), bits(hint), bits(got), bits(want.y));
           reports.emplace_back(line);
+        }
+      }
+    };
+    expect("inverse_three_halves", helioloop::inverse_three_halves(x), 0);
+    expect("seeded dekker", th::seeded<Power::exact_dekker>(x), 0);
+    expect("seeded fma", th::seeded<Power::exact_fma>(x), 0);
+    expect("general dekker", th::power<Power::exact_dekker>(x), 0);
+    expect("general fma", th::power<Power::exact_fma>(x), 0);
+    // Hints: good (x^-1/2 to the last bits, and off by 2^-44 as the run's
+    // extrapolation is), poor (off by 2^-30, just inside and just outside
+    // what the refinement takes, by half), garbage (0, negative, infinite,
+    // NaN, huge, subnormal, x itself) and two that disagree.
+    const double root = 1 / std::sqrt(x);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double hints[][2] = {
+        {root, root},
+        {root * (1 + 0x1p-44), root},
+        {root * (1 + 0x1p-30), root * (1 + 0x1p-30)},
+        {root * (1 - 0x1.8p-22), root * (1 - 0x1.8p-22)},
+        {root * (1 + 0x1.2p-21), root * (1 + 0x1.2p-21)},
+        {root * 0.5, root * 0.5},
+        {0, 0},
+        {-root, -root},
+        {inf, inf},
+        {inf, 0},
+        {nan, nan},
+        {0x1p1000, 0},
+        {0x1p-1070, 0},
+        {x, x},
+        {root, 0},
+    };
+    for (const auto& h : hints) {
+      helioloop::PowerHint hint{h[0], h[1]};
+      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), 2 * h[0] - h[1]);
+      helioloop::PowerHint dekker{h[0], h[1]};
+      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), 2 * h[0] - h[1]);
+    }
+    // The refinement's stated bound, where it takes the seed.
+    if (std::isfinite(want.distance) && want.distance > 0) {
+      for (const double seed : {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root,
+                                root * (1 + 0x1p-22), root * (1 - 0x1.fp-22)}) {
+        const th::Refined f = th::refine<helioloop::native_power>(x, seed);
+        if (f.usable && !oracle.within(f.a.q, f.a.c, f.bound)) {
+          ++wrong;
+          if (reports.size() < 10) {
+            char line[200];
+            std::snprintf(line, sizeof line, "  beyond its bound: refine(%016" PRIx64 ", %016" PRIx64 ")", bits(x),
+                          bits(seed));
+            reports.emplace_back(line);
+          }
         }
       }
     }
