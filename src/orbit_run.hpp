@@ -152,7 +152,7 @@ HELIOLOOP_STEP_INLINE RunResult dispatch(const RunSettings settings, const Span 
 // run_orbit, with observe(state) called after each step, the last included.
 // power chooses the x^-1.5: the build's unless told otherwise.
 template <Power power = build_power, std::invocable<const StepState&> Observer>
-RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
+HELIOLOOP_STEP_INLINE RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
   return detail::dispatch<Method::semi_implicit, power>(settings, detail::OneYear{}, observe);
 }
 
