@@ -52,8 +52,16 @@ double decide(double x, Approximation a, int scale) {
   const Integral h = integral(hi);
   // The exponent of hi's last bit once scaled back to x^-1.5.
   const int f = h.exponent - 3 * scale;
+  // Overflow: hi is normal, so h >= 2^52 and f >= 972 put the scaled hi at
+  // 2^1024 or above; the approximation's error (2^-97·hi at most, from
+  // 2^-98·q and the sum's rounding) leaves x^-1.5 above 2^1024·(1 − 2^-97),
+  // beyond 2^1024·(1 − 2^-54), the midpoint between the largest double and
+  // 2^1024 from which round to nearest gives infinity. Below, f <= 971: the
+  // largest double is h = 2^53 − 1 at f = 971, and a step up from it counts
+  // to the bit pattern of infinity, which is right there too, as its
+  // midpoint is that same overflow boundary.
   if (f >= 972) {
-    return std::numeric_limits<double>::infinity();  // at least 2^1024 after the ±1 below
+    return std::numeric_limits<double>::infinity();
   }
   std::uint64_t bits = 0;
   if (f >= -1074) {

@@ -245,12 +245,14 @@ double decided(double x);
 // so c = H·(3/2·w + r1²·(15/8 + 35/16·r1 + 315/128·r1²)) + (L + y·B), with
 // w = r1 − x·B (B folded in to first order only), and H + c approximates
 // x^-1.5. For |r1| <= 2^-20 its error stays below
-// H·(2^-47·|r1| + 2^-100), the rounding of c ± that bound included:
+// H·(2^-47·|r1| + 2^-99), the rounding of c ± that bound included:
 // every product, sum and fused multiply-add above rounds within 2^-53 of
 // its value, which adds up to at most 8·2^-52·|r1|·H; the series' tail
 // beyond r⁴ is below 3·|r1|⁵ <= 2^-78·|r1|; H's and L + y·B's own
-// roundings leave 2^-104·H. Anything wider, a seed off by more than
-// 2^-21, or an x outside the fast range falls back to the general path.
+// roundings leave 2^-104·H. Gappa proves it binade by binade of |r1|
+// (tests/gappa/orbit_refine.g.in, with the lemmas it takes as given). Anything
+// wider, a seed off by more than 2^-21, or an x outside the fast range falls
+// back to the general path.
 
 inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(2.15e22);  // m², below a year's perihelion²
 inline constexpr std::uint64_t orbit_span =
@@ -305,7 +307,7 @@ HELIOLOOP_POWER_INLINE Refined refine(double x, double y) {
   const double inner = madd<products>(r2, q, w * 1.5);
   const double c = madd<products>(h, inner, lb);
   const double size = std::fabs(r1);
-  const double bound = h * madd<products>(size, 0x1p-47, 0x1p-100);
+  const double bound = h * madd<products>(size, 0x1p-47, 0x1p-99);
   // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
   const double root = madd<products>(y, madd<products>(r2, 0.375, w * 0.5), y);
   const bool usable = y > 0 && size <= 0x1p-20 && in_fast_range(x);
