@@ -5,13 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "bare_orbit.hpp"
 #include "expected_reports.hpp"
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 #include "orbit.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
@@ -82,7 +83,7 @@ double power_chain(double base, std::int64_t n) {
   double s = 0;
   double r2 = base;
   for (std::int64_t i = 0; i < n; ++i) {
-    s = power_m1p5<power>(r2);
+    s = inverse_three_halves<power>(r2);
     r2 = base + s;
   }
   return s;
@@ -109,7 +110,7 @@ bool has_fma() {
 #else
 double fma_chain(double base, std::int64_t n) { return power_chain<Power::exact_fma>(base, n); }
 RunResult fma_year(RunSettings settings) { return year<Power::exact_fma>(settings); }
-bool has_fma() { return three_halves::native == three_halves::Products::fma; }
+bool has_fma() { return native_power == Power::exact_fma; }
 #endif
 
 using Chain = double (*)(double base, std::int64_t n);
@@ -127,6 +128,36 @@ void BM_power_chain(benchmark::State& state, Chain chain) {
     state.SkipWithError("the chain computed something else");
   }
   per_step(state, steps);
+}
+
+// The floors under any power, as the simulator's year on bare doubles: the
+// uncorrected 1/(r2·√r2), one square root and one division (not correctly
+// rounded), and a power that costs nothing but keeps r2 on the chain, its
+// bits masked away by an opaque zero. The second year's figures are no
+// orbit's; only its time counts.
+struct Uncorrected {
+  double operator()(double r2) const { return 1 / (r2 * std::sqrt(r2)); }
+};
+struct AtNoCost {
+  std::uint64_t mask;
+  std::uint64_t factor;
+  double operator()(double r2) const {
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(r2) & mask) | factor);
+  }
+};
+
+template <typename PowerOf>
+void BM_floor(benchmark::State& state, PowerOf power_of) {
+  const RunSettings settings = simulator;
+  RunResult result{};
+  for (auto _ : state) {
+    result = bare::orbit(settings, power_of);
+    benchmark::DoNotOptimize(result);
+  }
+  if (result.iterations != run_orbit(settings).iterations) {
+    state.SkipWithError("the floor's year took another number of steps");
+  }
+  per_step(state, year_steps(settings.dt));
 }
 
 using Year = RunResult (*)(RunSettings settings);
@@ -166,6 +197,12 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("BM_pow_floor", BM_pow_floor)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_power_chain/exact_dekker", BM_power_chain, &power_chain<Power::exact_dekker>)
+      ->Unit(benchmark::kMillisecond);
+  static volatile std::uint64_t zero = 0;
+  benchmark::RegisterBenchmark("BM_floor/simulator/uncorrected", BM_floor<Uncorrected>, Uncorrected{})
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_floor/simulator/power_at_no_cost", BM_floor<AtNoCost>,
+                               AtNoCost{zero, std::bit_cast<std::uint64_t>(2.84e-34)})
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_year/simulator/platform_pow", BM_year, &year<Power::platform>, false)
       ->Unit(benchmark::kMillisecond);

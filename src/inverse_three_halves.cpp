@@ -1,6 +1,5 @@
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 
-#include <array>
 #include <limits>
 
 namespace helioloop::three_halves {
@@ -30,61 +29,6 @@ Integral integral(double x) {
   return {(b & fraction_mask) | implicit_bit, biased - 1075};
 }
 
-// Unsigned integers of up to ten 32-bit limbs, least significant first: the
-// product of five 55-bit factors needs at most 275 bits. 32-bit limbs keep
-// every partial product within 64 bits, on every target.
-class Wide {
- public:
-  explicit Wide(std::uint64_t v) : limbs_{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)} {}
-
-  void multiply(std::uint64_t v) {
-    const std::array<std::uint32_t, 2> f{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
-    std::array<std::uint32_t, size> out{};
-    for (std::size_t i = 0; i < size; ++i) {
-      std::uint64_t carry = 0;
-      for (std::size_t j = 0; j < f.size() && i + j < size; ++j) {
-        const std::uint64_t t = std::uint64_t{limbs_[i]} * f[j] + out[i + j] + carry;
-        out[i + j] = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
-      }
-      if (i + f.size() < size) {
-        out[i + f.size()] = static_cast<std::uint32_t>(carry);
-      }
-    }
-    limbs_ = out;
-  }
-
-  // Compared with 2^n: -1 below, 0 equal, +1 above.
-  [[nodiscard]] int compare_power_of_two(int n) const {
-    std::size_t top = size;
-    while (top > 0 && limbs_[top - 1] == 0) {
-      --top;
-    }
-    if (top == 0) {
-      return -1;
-    }
-    const int highest = static_cast<int>(32 * (top - 1)) + static_cast<int>(std::bit_width(limbs_[top - 1])) - 1;
-    if (highest != n) {
-      return highest > n ? 1 : -1;
-    }
-    // The highest bit is 2^n: equal only if nothing lies below it.
-    const auto top_bit = static_cast<std::uint32_t>(1) << (highest % 32);
-    if (limbs_[top - 1] != top_bit) {
-      return 1;
-    }
-    for (std::size_t i = 0; i + 1 < top; ++i) {
-      if (limbs_[i] != 0) {
-        return 1;
-      }
-    }
-    return 0;
-  }
-
- private:
-  static constexpr std::size_t size = 10;
-  std::array<std::uint32_t, size> limbs_;
-};
-
 }  // namespace
 
 bool below(double x, std::uint64_t k, int e) {
@@ -108,8 +52,16 @@ double decide(double x, Approximation a, int scale) {
   const Integral h = integral(hi);
   // The exponent of hi's last bit once scaled back to x^-1.5.
   const int f = h.exponent - 3 * scale;
+  // Overflow: hi is normal, so h >= 2^52 and f >= 972 put the scaled hi at
+  // 2^1024 or above; the approximation's error (2^-97·hi at most, from
+  // 2^-98·q and the sum's rounding) leaves x^-1.5 above 2^1024·(1 − 2^-97),
+  // beyond 2^1024·(1 − 2^-54), the midpoint between the largest double and
+  // 2^1024 from which round to nearest gives infinity. Below, f <= 971: the
+  // largest double is h = 2^53 − 1 at f = 971, and a step up from it counts
+  // to the bit pattern of infinity, which is right there too, as its
+  // midpoint is that same overflow boundary.
   if (f >= 972) {
-    return std::numeric_limits<double>::infinity();  // at least 2^1024 after the ±1 below
+    return std::numeric_limits<double>::infinity();
   }
   std::uint64_t bits = 0;
   if (f >= -1074) {
@@ -165,12 +117,12 @@ double off_range(double x) {
   const std::uint64_t normalised = (xi.significand << (53 - width)) & fraction_mask;
   const auto biased = static_cast<std::uint64_t>(1023 + exponent - 2 * scale);
   const double xs = std::bit_cast<double>((biased << 52) | normalised);
-  return decide(x, approximate<native>(xs), scale);
+  return decide(x, approximate<native_power>(xs), scale);
 }
 
 double decided(double x) {
   if (in_fast_range(x)) {
-    return decide(x, approximate<native>(x), 0);
+    return decide(x, approximate<native_power>(x), 0);
   }
   return off_range(x);
 }

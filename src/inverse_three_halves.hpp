@@ -1,161 +1,55 @@
 #pragma once
 
-// x^-1.5 correctly rounded to nearest for every double (no result is a tie), with
-// C's pow(x, -1.5) results for the special arguments. The exact-power build
-// takes the run's power from here, so its bits no longer depend on the
+// x^-1.5 correctly rounded to nearest for every double (no result is a tie),
+// with C's pow(x, -1.5) results for the special arguments. The exact-power
+// build takes the run's power from here, so its bits no longer depend on the
 // platform's math library.
-//
-// The fast path works on the rounded square root s of x and the rounded
-// product p = x·s, carrying each one's exact error term, then takes q = 1/p
-// and one first-order correction c: q + c lies within 2^-100·q of x^-1.5.
-// Where the interval of that width around q + c holds a rounding boundary,
-// an exact decision in integer arithmetic picks the side.
-
-#include <bit>
-#include <cfloat>
-#include <cmath>
-#include <cstdint>
 
 namespace helioloop {
 
-namespace three_halves {
-
-// The error terms are exact only where each operation rounds to double: not
-// on i686's x87, which keeps 64-bit significands between operations (the
-// exact-power build computes in SSE2 there).
-inline constexpr bool rounds_each_operation = FLT_EVAL_METHOD == 0;
-
-// How the exact error terms are formed: by the processor's fused
-// multiply-add, or by Dekker's product of 26-bit halves. Both are exact, so
-// both give the same bits; only the speed differs.
-enum class Products { fma, dekker };
+// Which x^-1.5 a caller takes: the platform's pow, or our own correctly
+// rounded one with its exact error terms from fused multiply-adds or from
+// Dekker's products (the same bits either way; only the speed differs).
+enum class Power { platform, exact_fma, exact_dekker };
 
 // What this translation unit's target has in hardware. An x86-64 build
 // without -march flags has no FMA here but may pick it at run time.
 #if defined(FP_FAST_FMA) || defined(__FMA__) || defined(__ARM_FEATURE_FMA)
-inline constexpr Products native = Products::fma;
+inline constexpr Power native_power = Power::exact_fma;
 #else
-inline constexpr Products native = Products::dekker;
+inline constexpr Power native_power = Power::exact_dekker;
 #endif
 
-// q + c approximates x^-1.5 within 2^-100·q.
-struct Approximation {
-  double q;
-  double c;
-};
+#if defined(HELIOLOOP_EXACT_POW)
+inline constexpr bool exact_pow_build = true;
+#else
+inline constexpr bool exact_pow_build = false;
+#endif
 
-// The widened bound the fast path tests with: it also covers the rounding of
-// c ± bound itself.
-inline constexpr double certainty_bound = 0x1p-98;
-
-// a·b = p + e exactly (no overflow, no underflow of e).
-template <Products products>
-inline void exact_product(double a, double b, double& p, double& e) {
-  p = a * b;
-  if constexpr (products == Products::fma) {
-    e = std::fma(a, b, -p);
-  } else {
-    // Veltkamp's split into halves of 26 and 27 bits, whose products are
-    // exact; the four partial products then recover the error of a·b.
-    constexpr double splitter = 134217729.0;  // 2^27 + 1
-    const double ta = a * splitter;
-    const double ah = ta - (ta - a);
-    const double al = a - ah;
-    const double tb = b * splitter;
-    const double bh = tb - (tb - b);
-    const double bl = b - bh;
-    e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
-  }
-}
-
-// c − a·b where the result is known to be exact: the residual x − s² of a
-// rounded square root, or 1 − q·p of a rounded reciprocal.
-template <Products products>
-inline double exact_residual(double c, double a, double b) {
-  if constexpr (products == Products::fma) {
-    return std::fma(-a, b, c);
-  } else {
-    double p = 0;
-    double e = 0;
-    exact_product<Products::dekker>(a, b, p, e);
-    // c − p is exact (p lies within a factor of two of c), and so is the
-    // final difference, being the representable residual itself.
-    return (c - p) - e;
-  }
-}
-
-// For x in [2^-600, 2^600], where every term stays normal.
-template <Products products>
-inline Approximation approximate(double x) {
-  const double s = std::sqrt(x);
-  const double e1 = exact_residual<products>(x, s, s);  // x − s²
-  double p = 0;
-  double pl = 0;
-  exact_product<products>(x, s, p, pl);  // x·s = p + pl
-  // x·√x − p: x·(√x − s) ≈ x·e1/(2s) ≈ s·e1/2, both to first order.
-  const double d = pl + (s * e1) * 0.5;
-  const double q = 1 / p;
-  const double r = exact_residual<products>(1, q, p);  // 1 − q·p
-  // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
-  // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
-  // the roundings of w and c < 8u², each relative to q: below 2^-101.
-  const double c = q * (r - q * d);
-  return {q, c};
-}
-
-// Exact decision: is x^-1.5 below k·2^e? x positive and finite, k < 2^55.
-// Compares k²·m³ with a power of two, m the integer significand of x.
-bool below(double x, std::uint64_t k, int e);
-
-// The correctly rounded result from an approximation of x^-1.5·2^(3·scale)
-// within 2^-98·q, for x positive and finite; the exact decision picks the side.
-double decide(double x, Approximation a, int scale);
-
-// Everything outside the fast range: the special arguments, and the scaled
-// ones whose results overflow, underflow or whose terms would leave the
-// normal range.
-double off_range(double x);
-
-inline constexpr std::uint64_t fast_low = 0x1a70000000000000;   // 2^-600
-inline constexpr std::uint64_t fast_span = 0x4b00000000000000;  // up to 2^600
-
-inline bool in_fast_range(double x) { return std::bit_cast<std::uint64_t>(x) - fast_low < fast_span; }
-
-// The fast path's result, and whether its rounding is certain: no rounding
-// boundary within the bound of q + c.
-struct FastResult {
-  Approximation a;
-  double value;
-  bool certain;
-};
-
-template <Products products>
-inline FastResult fast(double x) {
-  const Approximation a = approximate<products>(x);
-  const double bound = a.q * certainty_bound;
-  const double low = a.q + (a.c - bound);
-  const double high = a.q + (a.c + bound);
-  return {a, low, low == high};
-}
-
-template <Products products>
-inline double power(double x) {
-  if (in_fast_range(x)) [[likely]] {
-    const FastResult f = fast<products>(x);
-    if (f.certain) [[likely]] {
-      return f.value;
-    }
-    return decide(x, f.a, 0);
-  }
-  return off_range(x);
-}
-
-// The power with the exact decision made on every argument, certain or not.
-double decided(double x);
-
-}  // namespace three_halves
+// The run's power: the platform's in the default build.
+inline constexpr Power build_power = exact_pow_build ? native_power : Power::platform;
 
 // x^-1.5, correctly rounded.
-inline double inverse_three_halves(double x) { return three_halves::power<three_halves::native>(x); }
+inline double inverse_three_halves(double x);
+
+// x^-1.5 by the chosen power: std::pow(x, -1.5), or the correctly rounded one.
+template <Power power>
+double inverse_three_halves(double x);
+
+// What a caller of the hinted form carries from call to call: x^-1/2 of its
+// last two arguments, or 0 where unknown. A sequence of arguments that
+// changes smoothly, as a run's squared radius does, lets the next one start
+// close to its result.
+struct PowerHint {
+  double last = 0;
+  double before = 0;
+};
+
+// x^-1.5 by the chosen power, the same result as without the hint, whatever
+// the hint holds; the hint is updated for the next call.
+template <Power power>
+double inverse_three_halves(double x, PowerHint& hint);
 
 }  // namespace helioloop
+
+#include "inverse_three_halves_detail.hpp"

@@ -63,10 +63,20 @@ struct OneYear {
   constexpr explicit operator double() const { return duration; }
 };
 
+// Forced into their callers, so that a copy of the run compiled for another
+// target (the FMA copy of the exact-power build) carries the whole step,
+// the power's fused multiply-adds included, in that target's instructions.
+#if defined(__GNUC__)
+#define HELIOLOOP_STEP_INLINE [[gnu::always_inline]] inline
+#else
+#define HELIOLOOP_STEP_INLINE inline
+#endif
+
 // One instantiation per velocity form, energy flag, method and kind of span,
 // so the step carries no branch on the settings.
 template <VelocityUpdate form, bool track_energy, Method method, Power power, typename Span, typename Observer>
-RunResult integrate(const double dt, const double max_start, const Span span, Observer&& observe) {
+HELIOLOOP_STEP_INLINE RunResult integrate(const double dt, const double max_start, const Span span,
+                                          Observer&& observe) {
   const double k = ((-G) * sunmass) * dt;
   Vect3d pos{eah, 0, 0};
   Vect3d vel{0, aphelion_speed, 0};
@@ -75,6 +85,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
   double maxr = max_start, maxv = max_start, maxe = max_start;
   double minr = min_start, minv = min_start, mine = min_start;
   std::int32_t iterations = 0;
+  PowerHint hint{};
 
   // The step: velocity from gravity at the old position, speed tracked,
   // position moved with the new velocity (semi-implicit Euler; explicit Euler
@@ -82,7 +93,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
   // speed, then the clock and the end test. The test follows the step, so
   // there is always at least one.
   for (;;) {
-    const double s = pos.acceleration<power>();
+    const double s = pos.acceleration<power>(hint);
     [[maybe_unused]] const Vect3d old_vel = vel;
     if constexpr (form == VelocityUpdate::folded) {
       vel += (pos * s) * k;
@@ -123,7 +134,7 @@ RunResult integrate(const double dt, const double max_start, const Span span, Ob
 }
 
 template <Method method, Power power, typename Span, typename Observer>
-RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
+HELIOLOOP_STEP_INLINE RunResult dispatch(const RunSettings settings, const Span span, Observer&& observe) {
   const double dt = settings.dt;
   const double max_start = settings.max_start;
   if (settings.form == VelocityUpdate::folded) {
@@ -141,7 +152,7 @@ RunResult dispatch(const RunSettings settings, const Span span, Observer&& obser
 // run_orbit, with observe(state) called after each step, the last included.
 // power chooses the x^-1.5: the build's unless told otherwise.
 template <Power power = build_power, std::invocable<const StepState&> Observer>
-RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
+HELIOLOOP_STEP_INLINE RunResult run_orbit_observed(const RunSettings settings, Observer&& observe) {
   return detail::dispatch<Method::semi_implicit, power>(settings, detail::OneYear{}, observe);
 }
 

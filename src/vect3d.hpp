@@ -6,33 +6,6 @@
 
 namespace helioloop {
 
-// Which x^-1.5 a run takes: the platform's pow, or our own correctly
-// rounded one with its error terms from fused multiply-adds or from
-// Dekker's products (the same bits either way). The exact-power build takes
-// its own; the default build the platform's.
-enum class Power { platform, exact_fma, exact_dekker };
-
-#if defined(HELIOLOOP_EXACT_POW)
-inline constexpr bool exact_pow_build = true;
-#else
-inline constexpr bool exact_pow_build = false;
-#endif
-
-inline constexpr Power build_power = !exact_pow_build                                      ? Power::platform
-                                     : three_halves::native == three_halves::Products::fma ? Power::exact_fma
-                                                                                           : Power::exact_dekker;
-
-template <Power power = build_power>
-inline double power_m1p5(double x) {
-  if constexpr (power == Power::platform) {
-    return std::pow(x, -1.5);
-  } else if constexpr (power == Power::exact_fma) {
-    return three_halves::power<three_halves::Products::fma>(x);
-  } else {
-    return three_halves::power<three_halves::Products::dekker>(x);
-  }
-}
-
 // A position (m) or a velocity (m/s) in Cartesian space. Made from its three
 // components only; every operation works component by component, x, y, z.
 struct Vect3d {
@@ -51,7 +24,14 @@ struct Vect3d {
   // sumsq^-1.5: 1/(mag·mag·mag) or 1/(sumsq·√sumsq) round differently.
   template <Power power = build_power>
   [[nodiscard]] double acceleration() const {
-    return power_m1p5<power>(sumsq());
+    return inverse_three_halves<power>(sumsq());
+  }
+
+  // The same factor, the exact power taking its seed from the hint a run
+  // carries from step to step (the platform's pow ignores it).
+  template <Power power = build_power>
+  [[nodiscard]] HELIOLOOP_POWER_INLINE double acceleration(PowerHint& hint) const {
+    return inverse_three_halves<power>(sumsq(), hint);
   }
 
   constexpr Vect3d& operator+=(Vect3d v) {

@@ -14,8 +14,16 @@
 
 namespace helioloop::bare {
 
-template <bool folded, bool track_energy>
-RunResult orbit(const double dt, const double max_start) {
+// The power run_orbit takes: the build's, carrying its hint from step to step.
+struct BuildPower {
+  PowerHint hint{};
+  double operator()(double r2) { return inverse_three_halves<build_power>(r2, hint); }
+};
+
+// power_of(r2) gives each step's factor: the build's power, or another one
+// the benchmark sets beside it.
+template <bool folded, bool track_energy, typename PowerOf = BuildPower>
+RunResult orbit(const double dt, const double max_start, PowerOf power_of = {}) {
   const double k = ((-G) * sunmass) * dt;
   double px = eah, py = 0, pz = 0;
   double vx = 0, vy = aphelion_speed, vz = 0;
@@ -24,7 +32,7 @@ RunResult orbit(const double dt, const double max_start) {
   double t = 0;
   std::int32_t iterations = 0;
   for (;;) {
-    const double s = power_m1p5(px * px + py * py + pz * pz);
+    const double s = power_of(px * px + py * py + pz * pz);
     if constexpr (folded) {
       vx += (px * s) * k;
       vy += (py * s) * k;
@@ -59,14 +67,15 @@ RunResult orbit(const double dt, const double max_start) {
 }
 
 // The bare loop of these settings' velocity form and energy flag.
-inline RunResult orbit(const RunSettings& settings) {
+template <typename PowerOf = BuildPower>
+RunResult orbit(const RunSettings& settings, PowerOf power_of = {}) {
   const bool folded = settings.form == VelocityUpdate::folded;
   if (settings.track_energy) {
-    return folded ? orbit<true, true>(settings.dt, settings.max_start)
-                  : orbit<false, true>(settings.dt, settings.max_start);
+    return folded ? orbit<true, true>(settings.dt, settings.max_start, power_of)
+                  : orbit<false, true>(settings.dt, settings.max_start, power_of);
   }
-  return folded ? orbit<true, false>(settings.dt, settings.max_start)
-                : orbit<false, false>(settings.dt, settings.max_start);
+  return folded ? orbit<true, false>(settings.dt, settings.max_start, power_of)
+                : orbit<false, false>(settings.dt, settings.max_start, power_of);
 }
 
 }  // namespace helioloop::bare

@@ -1,12 +1,15 @@
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
+#include "orbit_run.hpp"
+#include "programs.hpp"
 #include "splitmix.hpp"
 #include "test_support.hpp"
 
@@ -17,9 +20,10 @@ using test::bits;
 using test::inf;
 using test::nan;
 using test::opaque;
-using three_halves::Products;
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+
+constexpr double eah_squared = 1.521e11 * 1.521e11;  // the first step's r², m²
 
 // Log-uniform over [2^-600, 2^600), the fast path's range, and over every
 // positive finite double.
@@ -129,7 +133,7 @@ TEST_F(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
     EXPECT_EQ(bits(three_halves::decided(x)), c.y) << std::hex << c.x;
     ASSERT_EQ(three_halves::in_fast_range(x), c.in_fast_range) << std::hex << c.x;
     if (c.in_fast_range) {
-      EXPECT_FALSE(three_halves::fast<three_halves::native>(x).certain) << std::hex << c.x;
+      EXPECT_FALSE(three_halves::fast<native_power>(x).certain) << std::hex << c.x;
     }
   }
 }
@@ -139,7 +143,7 @@ TEST_F(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
 TEST_F(InverseThreeHalvesParts, ExactDecisionAgreesWithTheCertainFastPath) {
   std::size_t uncertain = 0;
   for (const double x : fast_range_arguments(1'000'000)) {
-    const three_halves::FastResult f = three_halves::fast<three_halves::native>(x);
+    const three_halves::FastResult f = three_halves::fast<native_power>(x);
     if (!f.certain) {
       ++uncertain;
       continue;
@@ -214,15 +218,195 @@ TEST_F(InverseThreeHalvesParts, IntegerComparisonToTheLastBit) {
   }
 }
 
+// Products whose halves sit at the split's edges: full 53-bit significands,
+// a 27th bit alone, the splitter itself, and factors near the fast range's
+// ends. Dekker's error term must be the fused multiply-add's: a split that
+// leaves one half empty makes it 0.
+TEST_F(InverseThreeHalvesParts, DekkersErrorTermIsTheFusedOnes) {
+  struct Case {
+    double a, b;
+  };
+  const Case cases[] = {
+      {0x1.fffffffffffffp0, 0x1.fffffffffffffp0},
+      {0x1.0000002p0, 0x1.0000002p0},  // 1 + 2^-25 squared
+      {0x1.0000001p0, 0x1.fffffffp0},
+      {134217729.0, 134217729.0},
+      {0x1.6a09e667f3bcdp0, 0x1.6a09e667f3bcdp0},  // the rounded √2 squared
+      {0x1.5555555555555p-600, 0x1.3333333333333p299},
+      {2.3134410000000001e22, 1.5209999999999999e11},  // an aphelion's x·√x
+  };
+  for (const Case& c : cases) {
+    double p = 0;
+    double e = 0;
+    three_halves::exact_product<Power::exact_dekker>(opaque(c.a), opaque(c.b), p, e);
+    EXPECT_EQ(bits(p), bits(c.a * c.b)) << std::hexfloat << c.a << " " << c.b;
+    EXPECT_EQ(bits(e), bits(std::fma(c.a, c.b, -(c.a * c.b)))) << std::hexfloat << c.a << " " << c.b;
+    EXPECT_NE(e, 0.0) << std::hexfloat << c.a << " " << c.b;
+    const double s = std::sqrt(c.a);
+    EXPECT_EQ(bits(three_halves::exact_residual<Power::exact_dekker>(c.a, s, s)), bits(std::fma(-s, s, c.a)))
+        << std::hexfloat << c.a;
+  }
+}
+
+// The stated bound makes the fast path certain on all but a few arguments in
+// 2^-45 of a midpoint, with either kind of product. Error terms that vanish
+// or come out wrong leave it uncertain nearly everywhere: still right, since
+// the exact decision then picks every result, but far slower.
+TEST_F(InverseThreeHalvesParts, FastPathIsCertainAlmostEverywhere) {
+  const std::vector<double> xs = fast_range_arguments(200'000);
+  for (const bool dekker : {false, true}) {
+    std::size_t uncertain = 0;
+    for (const double x : xs) {
+      const bool certain =
+          dekker ? three_halves::fast<Power::exact_dekker>(x).certain : three_halves::fast<Power::exact_fma>(x).certain;
+      uncertain += certain ? 0 : 1;
+    }
+    EXPECT_LT(uncertain, 3U) << (dekker ? "Dekker" : "fused multiply-add");
+  }
+}
+
+// The limbs' comparison with 2^n on products exactly at, one unit below and
+// one unit above a power of two, the extra unit in the lowest limb, in the
+// top limb, or in a limb between: (2^k + 1)·(2^2k − 2^k + 1) = 2^3k + 1 and
+// (2^k − 1)·(2^k + 1) = 2^2k − 1.
+TEST_F(InverseThreeHalvesParts, LimbComparisonAtAPowerOfTwo) {
+  struct Case {
+    std::uint64_t a, b;
+    int n;
+    int want;
+  };
+  constexpr auto two = [](int k) { return std::uint64_t{1} << k; };
+  const Case cases[] = {
+      {two(30) + 1, two(60) - two(30) + 1, 90, 1},  // 2^90 + 1
+      {two(21) + 1, two(42) - two(21) + 1, 63, 1},  // 2^63 + 1
+      {two(32) + 1, two(32) - 1, 64, -1},           // 2^64 − 1
+      {two(47) + 1, two(47) - 1, 94, -1},           // 2^94 − 1
+      {two(45), two(45), 90, 0},
+      {two(63), two(63) + 1, 126, 1},        // 2^126 + 2^63, a middle limb
+      {two(63), two(63) + two(62), 126, 1},  // 2^126 + 2^125, the top limb
+      {1, 1, 0, 0},
+      {3, 1, 1, 1},
+      {two(63), 1, 64, -1},
+      {two(63), 2, 63, 1},
+  };
+  for (const Case& c : cases) {
+    three_halves::Wide product{c.a};
+    product.multiply(c.b);
+    EXPECT_EQ(product.compare_power_of_two(c.n), c.want)
+        << std::hex << c.a << " * " << c.b << " vs 2^" << std::dec << c.n;
+  }
+  // Carried to the top of the ten limbs: (2^63 + 1)^2·2^63·2^63·2^17, just
+  // above 2^269.
+  three_halves::Wide wide{two(63) + 1};
+  wide.multiply(two(63) + 1);
+  wide.multiply(two(63));
+  wide.multiply(two(63));
+  wide.multiply(two(17));
+  EXPECT_EQ(wide.compare_power_of_two(269), 1);
+  EXPECT_EQ(wide.compare_power_of_two(270), -1);
+}
+
+// The orbit's range of r², evenly by bit pattern, with both ends.
+std::vector<double> orbit_range_arguments(std::size_t count) {
+  std::vector<double> xs;
+  const std::uint64_t step = three_halves::orbit_span / count;
+  for (std::size_t i = 0; i <= count; ++i) {
+    xs.push_back(from_bits(three_halves::orbit_low + std::min(i * step, three_halves::orbit_span)));
+  }
+  return xs;
+}
+
+// The polynomial's seed holds the fit Sollya certified (plus its own
+// roundings), with either kind of product: a coefficient, the scaling or the
+// centre got wrong leaves it far off somewhere in the range.
+TEST_F(InverseThreeHalvesParts, SeedHoldsItsFitOverTheOrbitsRange) {
+  const double limit = std::exp2(three_halves::seed::relative_error_log2) * (1 + 0x1p-20) + 0x1p-50;
+  for (const double x : orbit_range_arguments(100'000)) {
+    const double root = 1 / std::sqrt(static_cast<long double>(x));
+    EXPECT_LE(std::fabs(three_halves::seed_root<Power::exact_fma>(x) / root - 1), limit) << std::hexfloat << x;
+    EXPECT_LE(std::fabs(three_halves::seed_root<Power::exact_dekker>(x) / root - 1), limit) << std::hexfloat << x;
+  }
+}
+
+// On its range the orbit's path is usable everywhere and certain nearly
+// everywhere; where it settles the result agrees with the exact decision.
+TEST_F(InverseThreeHalvesParts, OrbitPathSettlesItsRange) {
+  std::size_t uncertain = 0;
+  for (const double x : orbit_range_arguments(200'000)) {
+    const three_halves::Refined f = three_halves::refine<native_power>(x, three_halves::seed_root<native_power>(x));
+    ASSERT_TRUE(f.usable) << std::hexfloat << x;
+    uncertain += f.a.q + (f.a.c - f.bound) == f.a.q + (f.a.c + f.bound) ? 0 : 1;
+    ASSERT_EQ(bits(inverse_three_halves(x)), bits(three_halves::decided(x))) << std::hexfloat << x;
+  }
+  EXPECT_LT(uncertain, 20U);
+}
+
+// Along a year's own arguments, the hint the run carries extrapolates each
+// next x^-1/2 to 2^-40 or better, so that the refinement starts there.
+TEST_F(InverseThreeHalvesParts, RunsHintSeedsTheNextStepClosely) {
+  std::vector<double> r2{eah_squared};
+  run_orbit_observed(programs::simulator, [&](const StepState& state) { r2.push_back(state.r2); });
+  PowerHint hint{};
+  std::size_t far = 0;
+  for (std::size_t i = 0; i < r2.size(); ++i) {
+    const double x = r2[i];
+    const double guess = 2 * hint.last - hint.before;
+    if (i >= 2 && !(std::fabs(1 - x * (guess * guess)) < 0x1p-40)) {
+      ++far;
+    }
+    ASSERT_EQ(bits(inverse_three_halves<native_power>(x, hint)), bits(inverse_three_halves(x))) << std::hexfloat << x;
+  }
+  EXPECT_EQ(far, 0U);
+}
+
+// The hinted form gives the pure form's result whatever the hint: good,
+// poor, garbage, or two halves that disagree.
+TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
+  std::vector<double> xs = orbit_range_arguments(2'000);
+  const std::vector<double> far = all_range_arguments(2'000);
+  xs.insert(xs.end(), far.begin(), far.end());
+  xs.insert(xs.end(), {0.0, -0.0, inf, -inf, nan, -1.0, 0x1p-1074, 0x1.fffffffffffffp1023, 4.0, 0x1p-600, 0x1p600});
+  for (const double x : xs) {
+    const double want = inverse_three_halves(x);
+    const double root = 1 / std::sqrt(x);
+    const PowerHint hints[] = {
+        {root, root},
+        {root * (1 + 0x1p-30), root},
+        {root * (1 + 0x1p-21), root * (1 + 0x1p-21)},
+        {root * 2, root * 2},
+        {0, 0},
+        {-root, -root},
+        {inf, inf},
+        {nan, 0},
+        {0x1p1023, -0x1p1023},
+        {0x1p-1074, 0},
+        {x, x},
+        {root, 0},
+    };
+    for (const PowerHint& h : hints) {
+      for (const bool dekker : {false, true}) {
+        PowerHint hint = h;
+        const double got = dekker ? three_halves::hinted<Power::exact_dekker>(x, hint)
+                                  : three_halves::hinted<Power::exact_fma>(x, hint);
+        if (std::isnan(want)) {
+          ASSERT_TRUE(std::isnan(got)) << std::hexfloat << x;
+        } else {
+          ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
+        }
+      }
+    }
+  }
+}
+
 // Fused multiply-adds and Dekker's products are both exact: the same
 // approximation to the bit, and the same results.
 TEST_F(InverseThreeHalvesParts, FmaAndDekkerGiveTheSameBits) {
   for (const double x : fast_range_arguments(1'000'000)) {
-    const three_halves::Approximation f = three_halves::approximate<Products::fma>(x);
-    const three_halves::Approximation d = three_halves::approximate<Products::dekker>(x);
+    const three_halves::Approximation f = three_halves::approximate<Power::exact_fma>(x);
+    const three_halves::Approximation d = three_halves::approximate<Power::exact_dekker>(x);
     ASSERT_EQ(bits(f.q), bits(d.q)) << std::hexfloat << x;
     ASSERT_EQ(bits(f.c), bits(d.c)) << std::hexfloat << x;
-    ASSERT_EQ(bits(three_halves::power<Products::fma>(x)), bits(three_halves::power<Products::dekker>(x)));
+    ASSERT_EQ(bits(three_halves::power<Power::exact_fma>(x)), bits(three_halves::power<Power::exact_dekker>(x)));
   }
 }
 

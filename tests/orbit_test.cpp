@@ -69,7 +69,7 @@ std::vector<StepState> explicit_euler_steps(VelocityUpdate form, double dt, int 
   double px = eah, py = 0, vx = 0, vy = aphelion_speed, t = 0;
   std::vector<StepState> seen;
   for (int step = 0; step < steps; ++step) {
-    const double s = power_m1p5(px * px + py * py);
+    const double s = inverse_three_halves<build_power>(px * px + py * py);
     const double ox = vx, oy = vy;
     if (form == VelocityUpdate::folded) {
       vx += (px * s) * k;

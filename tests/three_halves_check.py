@@ -23,6 +23,14 @@ from mpmath import libmp
 PRECISIONS = (160, 400)
 
 
+def usable_cpus():
+    """The processors this process may run on (a container's or taskset's
+    share), not all the machine has."""
+    if hasattr(os, "sched_getaffinity"):
+        return max(1, len(os.sched_getaffinity(0)))
+    return os.cpu_count() or 1
+
+
 def to_double(bits):
     return struct.unpack("<d", struct.pack("<Q", bits))[0]
 
@@ -108,7 +116,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool")
     parser.add_argument("list", choices=("quick", "full"))
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--jobs", type=int, default=usable_cpus())
     parser.add_argument("--approximation", action="store_true")
     options = parser.parse_args()
     jobs = max(1, options.jobs)

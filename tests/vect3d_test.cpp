@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "inverse_three_halves_detail.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

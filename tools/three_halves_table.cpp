@@ -27,7 +27,7 @@
 
 #include "batched.hpp"
 #include "formatted.hpp"
-#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_detail.hpp"
 #include "orbit_run.hpp"
 #include "output.hpp"
 #include "programs.hpp"
@@ -58,7 +58,7 @@ class Printer {
     const double y = helioloop::inverse_three_halves(x);
     using helioloop::tools::formatted;
     if (approximation_ && th::in_fast_range(x)) {
-      const th::Approximation a = th::approximate<th::native>(x);
+      const th::Approximation a = th::approximate<helioloop::native_power>(x);
       lines_.add(formatted("%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y), bits(a.q),
                            bits(a.c)));
     } else {

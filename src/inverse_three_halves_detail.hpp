@@ -1,0 +1,380 @@
+#pragma once
+
+// The exact power's internals, for its own source, its tests and tools.
+//
+// The fast path works on the rounded square root s of x and the rounded
+// product p = x·s, carrying each one's exact error term, then takes q = 1/p
+// and one first-order correction c: q + c lies within 2^-100·q of x^-1.5.
+// Where the interval of that width around q + c holds a rounding boundary,
+// an exact decision in integer arithmetic picks the side.
+
+#include <array>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "inverse_three_halves.hpp"
+#include "inverse_three_halves_seed.hpp"
+
+namespace helioloop {
+
+namespace three_halves {
+
+// The error terms are exact only where each operation rounds to double: not
+// on i686's x87, which keeps 64-bit significands between operations (the
+// exact-power build computes in SSE2 there).
+inline constexpr bool rounds_each_operation = FLT_EVAL_METHOD == 0;
+
+// q + c approximates x^-1.5 within 2^-100·q.
+struct Approximation {
+  double q;
+  double c;
+};
+
+// The widened bound the fast path tests with: it also covers the rounding of
+// c ± bound itself.
+inline constexpr double certainty_bound = 0x1p-98;
+
+// The power's fast paths forced into their callers, so that a caller
+// compiled for FMA (the exact-power build's FMA copy of the run) carries
+// their fused multiply-adds as instructions, with Clang as with GCC.
+#if defined(__GNUC__)
+#define HELIOLOOP_POWER_INLINE [[gnu::always_inline]] inline
+#else
+#define HELIOLOOP_POWER_INLINE inline
+#endif
+
+// Dekker's products are exact only if each product and sum rounds on its
+// own: an includer's flags that fuse multiply-adds would make them wrong in
+// the last bits. So they turn contraction off for themselves, whatever the
+// flags (GCC by a function attribute, Clang by a pragma in the body).
+#if defined(__clang__)
+#define HELIOLOOP_UNFUSED
+#define HELIOLOOP_UNFUSED_BODY _Pragma("clang fp contract(off)")
+#elif defined(__GNUC__)
+#define HELIOLOOP_UNFUSED [[gnu::optimize("fp-contract=off")]]
+#define HELIOLOOP_UNFUSED_BODY
+#else
+#define HELIOLOOP_UNFUSED
+#define HELIOLOOP_UNFUSED_BODY
+#endif
+
+// a·b = p + e exactly, by Veltkamp's split and Dekker's product: no
+// overflow, no underflow of e, and no a·splitter beyond the range.
+HELIOLOOP_UNFUSED inline void dekker_product(double a, double b, double& p, double& e) {
+  HELIOLOOP_UNFUSED_BODY
+  p = a * b;
+  // Veltkamp's split into halves of 26 and 27 bits, whose products are
+  // exact; the four partial products then recover the error of a·b.
+  constexpr double splitter = 134217729.0;  // 2^27 + 1
+  const double ta = a * splitter;
+  const double ah = ta - (ta - a);
+  const double al = a - ah;
+  const double tb = b * splitter;
+  const double bh = tb - (tb - b);
+  const double bl = b - bh;
+  e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
+}
+
+// c − a·b where the result is known to be exact (see exact_residual).
+HELIOLOOP_UNFUSED inline double dekker_residual(double c, double a, double b) {
+  HELIOLOOP_UNFUSED_BODY
+  double p = 0;
+  double e = 0;
+  dekker_product(a, b, p, e);
+  // c − p is exact (p lies within a factor of two of c), and so is the
+  // final difference, being the representable residual itself.
+  return (c - p) - e;
+}
+
+// a·b = p + e exactly (no overflow, no underflow of e).
+template <Power products>
+HELIOLOOP_POWER_INLINE void exact_product(double a, double b, double& p, double& e) {
+  if constexpr (products == Power::exact_fma) {
+    p = a * b;
+    e = std::fma(a, b, -p);
+  } else {
+    dekker_product(a, b, p, e);
+  }
+}
+
+// c − a·b where the result is known to be exact: the residual x − s² of a
+// rounded square root, or 1 − q·p of a rounded reciprocal.
+template <Power products>
+HELIOLOOP_POWER_INLINE double exact_residual(double c, double a, double b) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(-a, b, c);
+  } else {
+    return dekker_residual(c, a, b);
+  }
+}
+
+// For x in [2^-600, 2^600], where every term stays normal.
+template <Power products>
+HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
+  const double s = std::sqrt(x);
+  const double e1 = exact_residual<products>(x, s, s);  // x − s²
+  double p = 0;
+  double pl = 0;
+  exact_product<products>(x, s, p, pl);  // x·s = p + pl
+  // x·√x − p: x·(√x − s) ≈ x·e1/(2s) ≈ s·e1/2, both to first order.
+  const double d = pl + (s * e1) * 0.5;
+  const double q = 1 / p;
+  const double r = exact_residual<products>(1, q, p);  // 1 − q·p
+  // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
+  // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
+  // the roundings of w and c < 8u², each relative to q: below 2^-101.
+  const double c = q * (r - q * d);
+  return {q, c};
+}
+
+// Unsigned integers of up to ten 32-bit limbs, least significant first: the
+// product of five 55-bit factors needs at most 275 bits. 32-bit limbs keep
+// every partial product within 64 bits, on every target.
+class Wide {
+ public:
+  explicit Wide(std::uint64_t v) : limbs_{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)} {}
+
+  void multiply(std::uint64_t v) {
+    const std::array<std::uint32_t, 2> f{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)};
+    std::array<std::uint32_t, size> out{};
+    for (std::size_t i = 0; i < size; ++i) {
+      std::uint64_t carry = 0;
+      for (std::size_t j = 0; j < f.size() && i + j < size; ++j) {
+        const std::uint64_t t = std::uint64_t{limbs_[i]} * f[j] + out[i + j] + carry;
+        out[i + j] = static_cast<std::uint32_t>(t);
+        carry = t >> 32;
+      }
+      if (i + f.size() < size) {
+        out[i + f.size()] = static_cast<std::uint32_t>(carry);
+      }
+    }
+    limbs_ = out;
+  }
+
+  // Compared with 2^n: -1 below, 0 equal, +1 above.
+  [[nodiscard]] int compare_power_of_two(int n) const {
+    std::size_t top = size;
+    while (top > 0 && limbs_[top - 1] == 0) {
+      --top;
+    }
+    if (top == 0) {
+      return -1;
+    }
+    const int highest = static_cast<int>(32 * (top - 1)) + static_cast<int>(std::bit_width(limbs_[top - 1])) - 1;
+    if (highest != n) {
+      return highest > n ? 1 : -1;
+    }
+    // The highest bit is 2^n: equal only if nothing lies below it.
+    const auto top_bit = static_cast<std::uint32_t>(1) << (highest % 32);
+    if (limbs_[top - 1] != top_bit) {
+      return 1;
+    }
+    for (std::size_t i = 0; i + 1 < top; ++i) {
+      if (limbs_[i] != 0) {
+        return 1;
+      }
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t size = 10;
+  std::array<std::uint32_t, size> limbs_;
+};
+
+// Exact decision: is x^-1.5 below k·2^e? x positive and finite, k < 2^55.
+// Compares k²·m³ with a power of two, m the integer significand of x.
+bool below(double x, std::uint64_t k, int e);
+
+// The correctly rounded result from an approximation of x^-1.5·2^(3·scale)
+// within 2^-98·q, for x positive and finite; the exact decision picks the side.
+double decide(double x, Approximation a, int scale);
+
+// Everything outside the fast range: the special arguments, and the scaled
+// ones whose results overflow, underflow or whose terms would leave the
+// normal range.
+double off_range(double x);
+
+inline constexpr std::uint64_t fast_low = 0x1a70000000000000;   // 2^-600
+inline constexpr std::uint64_t fast_span = 0x4b00000000000000;  // up to 2^600
+
+inline bool in_fast_range(double x) { return std::bit_cast<std::uint64_t>(x) - fast_low < fast_span; }
+
+// The fast path's result, and whether its rounding is certain: no rounding
+// boundary within the bound of q + c.
+struct FastResult {
+  Approximation a;
+  double value;
+  bool certain;
+};
+
+template <Power products>
+HELIOLOOP_POWER_INLINE FastResult fast(double x) {
+  const Approximation a = approximate<products>(x);
+  const double bound = a.q * certainty_bound;
+  const double low = a.q + (a.c - bound);
+  const double high = a.q + (a.c + bound);
+  return {a, low, low == high};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE double power(double x) {
+  if (in_fast_range(x)) [[likely]] {
+    const FastResult f = fast<products>(x);
+    if (f.certain) [[likely]] {
+      return f.value;
+    }
+    return decide(x, f.a, 0);
+  }
+  return off_range(x);
+}
+
+// The power with the exact decision made on every argument, certain or not.
+double decided(double x);
+
+// The orbit's path. A seed y of x^-1/2, from a polynomial or from the run's
+// last steps, is refined without a division or a square root: with
+// y² = A + B and y·A = H + L exactly, and r1 = 1 − x·A rounded once,
+//
+//   x^-1.5 = y³·(1 − r)^-3/2,  r = 1 − x·y² = r1 − x·B (to its rounding),
+//   (1 − r)^-3/2 = 1 + 3/2·r + 15/8·r² + 35/16·r³ + 315/128·r⁴ + ...,
+//
+// so c = H·(3/2·w + r1²·(15/8 + 35/16·r1 + 315/128·r1²)) + (L + y·B), with
+// w = r1 − x·B (B folded in to first order only), and H + c approximates
+// x^-1.5. For |r1| <= 2^-20 its error stays below
+// H·(2^-47·|r1| + 2^-99), the rounding of c ± that bound included:
+// every product, sum and fused multiply-add above rounds within 2^-53 of
+// its value, which adds up to at most 8·2^-52·|r1|·H; the series' tail
+// beyond r⁴ is below 3·|r1|⁵ <= 2^-78·|r1|; H's and L + y·B's own
+// roundings leave 2^-104·H. Gappa proves it binade by binade of |r1|
+// (tests/gappa/orbit_refine.g.in, with the lemmas it takes as given). Anything
+// wider, a seed off by more than 2^-21, or an x outside the fast range falls
+// back to the general path.
+
+inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(2.15e22);  // m², below a year's perihelion²
+inline constexpr std::uint64_t orbit_span =
+    std::bit_cast<std::uint64_t>(2.33e22) - orbit_low;  // to above its aphelion²
+
+inline bool in_orbit_range(double x) { return std::bit_cast<std::uint64_t>(x) - orbit_low <= orbit_span; }
+
+// a·b + c, fused where the products are.
+template <Power products>
+HELIOLOOP_POWER_INLINE double madd(double a, double b, double c) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(a, b, c);
+  } else {
+    return a * b + c;
+  }
+}
+
+// x^-1/2 within 2^-23.4 (and its roundings) for x in the orbit's range:
+// u = x·2^-74 is exact, and so is u − u0 (Sterbenz: u lies within a factor
+// of two of u0).
+template <Power products>
+HELIOLOOP_POWER_INLINE double seed_root(double x) {
+  const double t = x * 0x1p-74 - seed::u0;
+  const double low = madd<products>(seed::c1, t, seed::c0);
+  const double high = madd<products>(seed::c3, t, seed::c2);
+  return madd<products>(t * t, high, low) * 0x1p-37;
+}
+
+struct Refined {
+  Approximation a;  // q = H, c
+  double bound;     // |H + c − x^-1.5| < bound
+  double root;      // x^-1/2 within about 2^-52, for the next step's seed
+  bool usable;      // the seed was close enough for the bound to hold
+};
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Refined refine(double x, double y) {
+  double a = 0;
+  double b = 0;
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  double h = 0;
+  double l = 0;
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  // 1 − x·A rounded once: with a fused multiply-add, or 1 − p exactly
+  // (Sterbenz, p within a factor of two of 1 wherever |r1| <= 2^-20) less
+  // Dekker's exact error term.
+  const double r1 = products == Power::exact_fma ? std::fma(-x, a, 1) : dekker_residual(1, x, a);
+  const double w = madd<products>(-x, b, r1);
+  const double lb = madd<products>(y, b, l);
+  const double r2 = r1 * r1;
+  const double q = madd<products>(r2, 315.0 / 128, madd<products>(r1, 35.0 / 16, 15.0 / 8));
+  const double inner = madd<products>(r2, q, w * 1.5);
+  const double c = madd<products>(h, inner, lb);
+  const double size = std::fabs(r1);
+  const double bound = h * madd<products>(size, 0x1p-47, 0x1p-99);
+  // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
+  const double root = madd<products>(y, madd<products>(r2, 0.375, w * 0.5), y);
+  const bool usable = y > 0 && size <= 0x1p-20 && in_fast_range(x);
+  return {{h, c}, bound, root, usable};
+}
+
+// The correctly rounded result of a usable refinement.
+HELIOLOOP_POWER_INLINE double settle(double x, const Refined& f) {
+  const double low = f.a.q + (f.a.c - f.bound);
+  const double high = f.a.q + (f.a.c + f.bound);
+  if (low == high) [[likely]] {
+    return f.a.q + f.a.c;  // between low and high, as rounding is monotonic
+  }
+  return decide(x, f.a, 0);
+}
+
+// The pure power: the orbit's path on its range, the general one elsewhere.
+template <Power products>
+HELIOLOOP_POWER_INLINE double seeded(double x) {
+  if (in_orbit_range(x)) [[likely]] {
+    const Refined f = refine<products>(x, seed_root<products>(x));
+    if (f.usable) [[likely]] {
+      return settle(x, f);
+    }
+  }
+  return power<products>(x);
+}
+
+// The hinted power: the seed extrapolated from the last two steps' roots,
+// else the polynomial's, else the general path. Any hint gives the same
+// result; a poor one only costs time.
+template <Power products>
+HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
+  Refined f = refine<products>(x, 2 * hint.last - hint.before);
+  if (!f.usable) [[unlikely]] {
+    if (in_orbit_range(x)) {
+      f = refine<products>(x, seed_root<products>(x));
+    }
+    if (!f.usable) {
+      hint = {};
+      return power<products>(x);
+    }
+  }
+  hint = {f.root, hint.last};
+  return settle(x, f);
+}
+
+}  // namespace three_halves
+
+template <Power power>
+HELIOLOOP_POWER_INLINE double inverse_three_halves(double x) {
+  if constexpr (power == Power::platform) {
+    return std::pow(x, -1.5);
+  } else {
+    return three_halves::seeded<power>(x);
+  }
+}
+
+template <Power power>
+HELIOLOOP_POWER_INLINE double inverse_three_halves(double x, PowerHint& hint) {
+  if constexpr (power == Power::platform) {
+    return std::pow(x, -1.5);
+  } else {
+    return three_halves::hinted<power>(x, hint);
+  }
+}
+
+inline double inverse_three_halves(double x) { return inverse_three_halves<native_power>(x); }
+
+}  // namespace helioloop

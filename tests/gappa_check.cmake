@@ -1,0 +1,32 @@
+# Runs a Gappa proof template once per case, each case "K R GOAL"
+# substituted for @K@, @R@ and @GOAL@. EXPECT=proved wants every case proved; EXPECT=refuted
+# wants every case to fail (the goals tightened by two: the proved bounds are
+# then within a factor of two of what Gappa can show).
+#   cmake -DGAPPA=gappa -DTEMPLATE=t.g.in -DWORK=dir -DCASES="20 4294967297b-52 181b-76;..." -DEXPECT=proved -P gappa_check.cmake
+file(READ "${TEMPLATE}" template)
+file(MAKE_DIRECTORY "${WORK}")
+get_filename_component(name "${TEMPLATE}" NAME_WE)
+set(count 0)
+foreach(case IN LISTS CASES)
+  string(REPLACE " " ";" parts "${case}")
+  list(GET parts 0 k)
+  list(GET parts 1 range)
+  list(GET parts 2 goal)
+  string(REPLACE "@K@" "${k}" text "${template}")
+  string(REPLACE "@R@" "${range}" text "${text}")
+  string(REPLACE "@GOAL@" "${goal}" text "${text}")
+  set(proof "${WORK}/${name}-${k}-${EXPECT}.g")
+  file(WRITE "${proof}" "${text}")
+  execute_process(COMMAND "${GAPPA}" "${proof}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(EXPECT STREQUAL "proved" AND NOT status EQUAL 0)
+    string(REGEX MATCH "Error[^\n]*\n[^\n]*" why "${err}")
+    message(FATAL_ERROR "${proof}: not proved: ${why}")
+  elseif(EXPECT STREQUAL "refuted" AND status EQUAL 0)
+    message(FATAL_ERROR "${proof}: still proved with the goal tightened by two")
+  endif()
+  math(EXPR count "${count} + 1")
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no case given")
+endif()
+message(STATUS "${name}: ${count} cases ${EXPECT}")
