@@ -125,7 +125,8 @@ HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
   const double r = exact_residual<products>(1, q, p);  // 1 − q·p
   // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
   // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
-  // the roundings of w and c < 8u², each relative to q: below 2^-101.
+  // the roundings of w and c < 8u², each relative to q: below 2^-101
+  // (Gappa: tests/gappa/general_approximate.g.in, 2^-101.39).
   const double c = q * (r - q * d);
   return {q, c};
 }
