@@ -322,7 +322,7 @@ std::vector<double> orbit_range_arguments(std::size_t count) {
 TEST_F(InverseThreeHalvesParts, SeedHoldsItsFitOverTheOrbitsRange) {
   const double limit = std::exp2(three_halves::seed::relative_error_log2) * (1 + 0x1p-20) + 0x1p-50;
   for (const double x : orbit_range_arguments(100'000)) {
-    const double root = 1 / std::sqrt(static_cast<long double>(x));
+    const auto root = static_cast<double>(1 / std::sqrt(static_cast<long double>(x)));
     EXPECT_LE(std::fabs(three_halves::seed_root<Power::exact_fma>(x) / root - 1), limit) << std::hexfloat << x;
     EXPECT_LE(std::fabs(three_halves::seed_root<Power::exact_dekker>(x) / root - 1), limit) << std::hexfloat << x;
   }

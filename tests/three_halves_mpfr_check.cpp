@@ -301,6 +301,7 @@ struct Worker {
 // Runs argument(i) for i in [0, count) over the workers, and tallies.
 void run_list(Tally& tally, long count, int jobs, const std::function<void(Worker&, long)>& check_index) {
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(jobs));
   long fallbacks = 0;
   std::mutex merge;
   for (int j = 0; j < jobs; ++j) {
