@@ -306,18 +306,24 @@ void run_list(Tally& tally, long count, int jobs, const std::function<void(Worke
   std::mutex merge;
   for (int j = 0; j < jobs; ++j) {
     threads.emplace_back([&, j] {
-      Worker w;
-      for (long i = j; i < count; i += jobs) {
-        check_index(w, i);
+      {
+        Worker w;
+        for (long i = j; i < count; i += jobs) {
+          check_index(w, i);
+        }
+        const std::lock_guard<std::mutex> guard{merge};
+        tally.checked += w.checked;
+        tally.wrong += w.wrong;
+        fallbacks += w.oracle.fallbacks;
+        tally.reports.insert(tally.reports.end(), w.reports.begin(), w.reports.end());
+        for (const Hard& h : w.hardest) {
+          tally.hardest.push_back(h);
+        }
       }
-      const std::lock_guard<std::mutex> guard{merge};
-      tally.checked += w.checked;
-      tally.wrong += w.wrong;
-      fallbacks += w.oracle.fallbacks;
-      tally.reports.insert(tally.reports.end(), w.reports.begin(), w.reports.end());
-      for (const Hard& h : w.hardest) {
-        tally.hardest.push_back(h);
-      }
+      // MPFR keeps caches and a pool of integers for each thread: given back
+      // before the thread ends, or they are lost with it.
+      mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+      mpfr_free_pool();
     });
   }
   for (std::thread& t : threads) {
