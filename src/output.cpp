@@ -8,13 +8,6 @@
 
 namespace helioloop {
 
-namespace {
-
-// write(2) returned 0 for a non-empty buffer: no progress and no errno.
-constexpr int wrote_nothing = -1;
-
-// All of data, continued after a short write and repeated after EINTR.
-// Returns 0, the errno of the failed write, or wrote_nothing.
 int write_all(Output::WriteFn write_fn, int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t written = write_fn(fd, data, size);
@@ -29,6 +22,8 @@ int write_all(Output::WriteFn write_fn, int fd, const char* data, std::size_t si
   }
   return 0;
 }
+
+namespace {
 
 bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 

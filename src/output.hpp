@@ -15,6 +15,14 @@ std::string os_error_text(int error);
 // One line on stderr, whatever becomes of it: the process is about to end.
 void tell(std::string_view line);
 
+// write(2) returned 0 for a non-empty buffer: no progress and no errno.
+inline constexpr int wrote_nothing = -1;
+
+// All of data, continued after a short write and repeated after EINTR, with
+// no allocation. Returns 0, the errno of the failed write, or wrote_nothing.
+int write_all(ssize_t (*write_fn)(int fd, const void* data, std::size_t size), int fd, const char* data,
+              std::size_t size);
+
 // Standard output, line-buffered whether it is a terminal, a pipe or a file:
 // text is held until a line feed, then everything through the last line feed
 // goes to the system in one write(2), continued after a short write and

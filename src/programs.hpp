@@ -14,7 +14,7 @@ namespace helioloop {
 
 struct Program {
   const char* name;        // the command
-  const char* short_name;  // the tools' argument, and the tests' instance names
+  const char* short_name;  // the tests' instance names
   RunSettings settings;
   Report report;
   // The report as it must read, all but a timing line: a file of the source
@@ -44,16 +44,6 @@ consteval const Program& named(std::string_view name) {
     }
   }
   throw "no such program";
-}
-
-// The program of that short name, or nullptr.
-constexpr const Program* find(std::string_view short_name) {
-  for (const Program& program : table) {
-    if (short_name == program.short_name) {
-      return &program;
-    }
-  }
-  return nullptr;
 }
 
 }  // namespace programs

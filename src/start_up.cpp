@@ -24,14 +24,7 @@ std::size_t out_of_memory_size = 0;
 std::terminate_handler runtime_terminate = nullptr;
 
 [[noreturn]] void out_of_memory() {
-  for (std::size_t done = 0; done < out_of_memory_size;) {
-    const ssize_t n = ::write(STDERR_FILENO, out_of_memory_line + done, out_of_memory_size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
+  write_all(::write, STDERR_FILENO, out_of_memory_line, out_of_memory_size);
   std::_Exit(out_of_memory_status);
 }
 
