@@ -1,37 +1,32 @@
 // Every binary the project builds, run for real under the limits a user or
 // a sandbox sets: an address space too small for its allocations, and a
-// 16 KiB stack. Each row of the table is a binary with arguments that make
-// a short run; a new binary gets a row.
+// 16 KiB stack: the three programs of the program table, and the tools of
+// binaries.hpp with their arguments for a short run.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <ostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "binaries.hpp"
 #include "launch.hpp"
+#include "programs.hpp"
 
 namespace helioloop {
 namespace {
 
-struct Binary {
-  const char* name;
-  std::vector<std::string> args;
-};
+using test::Binary;
 
-void PrintTo(const Binary& binary, std::ostream* os) { *os << binary.name; }
-
-const Binary binaries[] = {
-    {"helioloop", {}},
-    {"helioloop-energy", {}},
-    {"helioloop-baseline", {}},
-    {"helioloop-runhex", {}},
-    {"helioloop-margins", {}},
-    {"helioloop-orbit", {"--step", "1000"}},
-    {"helioloop-study", {"--table", "years"}},
-    {"helioloop-three-halves", {"quick", "--part", "0/64"}},
-};
+// The three programs, then the tools and the user commands.
+std::vector<Binary> every_binary() {
+  std::vector<Binary> all;
+  for (const Program& program : programs::table) {
+    all.push_back({program.name, {}});
+  }
+  all.insert(all.end(), std::begin(test::tools), std::end(test::tools));
+  return all;
+}
 
 #ifdef HELIOLOOP_SANITIZED
 constexpr bool sanitized = true;
@@ -144,11 +139,8 @@ TEST_P(EveryBinary, RunsOnA16KiBStack) {
   EXPECT_EQ(without_timing(small.out), without_timing(whole.out));
 }
 
-INSTANTIATE_TEST_SUITE_P(Binaries, EveryBinary, ::testing::ValuesIn(binaries), [](const auto& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Binaries, EveryBinary, ::testing::ValuesIn(every_binary()),
+                         [](const auto& info) { return test::instance_name(info.param); });
 
 }  // namespace
 }  // namespace helioloop

@@ -5,23 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include "binaries.hpp"
 #include "launch.hpp"
 
 namespace helioloop {
 namespace {
 
-struct Tool {
-  const char* name;
-  std::vector<std::string> args;
-};
-
-void PrintTo(const Tool& tool, std::ostream* os) { *os << tool.name; }
+using Tool = test::Binary;
 
 test::Outcome run(const Tool& tool, test::Launch launch) {
   launch.args = tool.args;
@@ -67,17 +60,8 @@ TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput,
-                         ::testing::Values(Tool{"helioloop-runhex", {}}, Tool{"helioloop-margins", {}},
-                                           Tool{"helioloop-orbit", {"--every", "100000"}},
-                                           Tool{"helioloop-study", {"--table", "years"}},
-                                           Tool{"helioloop-three-halves", {"quick", "--part", "0/64"}}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           name = name.substr(name.find('-') + 1);
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput, ::testing::ValuesIn(test::tools),
+                         [](const auto& info) { return test::instance_name(info.param); });
 
 // The table tool's share of the arguments, I/N: whole numbers with
 // 0 <= I < N, nothing saturated to the largest long and nothing padded.
