@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "hint_kinds.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
 #include "splitmix.hpp"
@@ -368,22 +369,7 @@ TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
   xs.insert(xs.end(), {0.0, -0.0, inf, -inf, nan, -1.0, 0x1p-1074, 0x1.fffffffffffffp1023, 4.0, 0x1p-600, 0x1p600});
   for (const double x : xs) {
     const double want = inverse_three_halves(x);
-    const double root = 1 / std::sqrt(x);
-    const PowerHint hints[] = {
-        {root, root},
-        {root * (1 + 0x1p-30), root},
-        {root * (1 + 0x1p-21), root * (1 + 0x1p-21)},
-        {root * 2, root * 2},
-        {0, 0},
-        {-root, -root},
-        {inf, inf},
-        {nan, 0},
-        {0x1p1023, -0x1p1023},
-        {0x1p-1074, 0},
-        {x, x},
-        {root, 0},
-    };
-    for (const PowerHint& h : hints) {
+    for (const PowerHint& h : test::hint_kinds(x)) {
       for (const bool dekker : {false, true}) {
         PowerHint hint = h;
         const double got = dekker ? three_halves::hinted<Power::exact_dekker>(x, hint)

@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "hint_kinds.hpp"
 #include "inverse_three_halves_detail.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
@@ -232,37 +233,14 @@ struct Worker {
     expect("seeded fma", th::seeded<Power::exact_fma>(x), 0);
     expect("general dekker", th::power<Power::exact_dekker>(x), 0);
     expect("general fma", th::power<Power::exact_fma>(x), 0);
-    // Hints: good (x^-1/2 to the last bits, and off by 2^-44 as the run's
-    // extrapolation is), poor (off by 2^-30, just inside and just outside
-    // what the refinement takes, by half), garbage (0, negative, infinite,
-    // NaN, huge, subnormal, x itself) and two that disagree.
-    const double root = 1 / std::sqrt(x);
-    const double inf = std::numeric_limits<double>::infinity();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double hints[][2] = {
-        {root, root},
-        {root * (1 + 0x1p-44), root},
-        {root * (1 + 0x1p-30), root * (1 + 0x1p-30)},
-        {root * (1 - 0x1.8p-22), root * (1 - 0x1.8p-22)},
-        {root * (1 + 0x1.2p-21), root * (1 + 0x1.2p-21)},
-        {root * 0.5, root * 0.5},
-        {0, 0},
-        {-root, -root},
-        {inf, inf},
-        {inf, 0},
-        {nan, nan},
-        {0x1p1000, 0},
-        {0x1p-1070, 0},
-        {x, x},
-        {root, 0},
-    };
-    for (const auto& h : hints) {
-      helioloop::PowerHint hint{h[0], h[1]};
-      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), 2 * h[0] - h[1]);
-      helioloop::PowerHint dekker{h[0], h[1]};
-      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), 2 * h[0] - h[1]);
+    for (const helioloop::PowerHint& h : helioloop::test::hint_kinds(x)) {
+      helioloop::PowerHint hint = h;
+      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), 2 * h.last - h.before);
+      helioloop::PowerHint dekker = h;
+      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), 2 * h.last - h.before);
     }
     // The refinement's stated bound, where it takes the seed.
+    const double root = 1 / std::sqrt(x);
     if (std::isfinite(want.distance) && want.distance > 0) {
       for (const double seed : {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root,
                                 root * (1 + 0x1p-22), root * (1 - 0x1.fp-22)}) {
