@@ -4,6 +4,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -146,6 +147,12 @@ bool deny(long syscall) {
   if (launch.stack_limit != RLIM_INFINITY) {
     const rlimit stack{launch.stack_limit, launch.stack_limit};
     check(::setrlimit(RLIMIT_STACK, &stack) == 0, "setrlimit(RLIMIT_STACK)");
+    // The kernel starts a randomised stack up to 8 KiB below its top, which
+    // would make the room under a small limit a matter of chance: without
+    // the randomisation the program gets the whole limit, every run.
+    const int persona = ::personality(0xffffffff);
+    check(persona != -1 && ::personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE) != -1,
+          "personality(ADDR_NO_RANDOMIZE)");
   }
   if (!launch.core_dumps) {
     const rlimit none{0, 0};
