@@ -19,7 +19,7 @@
 #include "orbit_run.hpp"
 #include "output.hpp"
 #include "programs.hpp"
-#include "run_length.hpp"
+#include "run_steps.hpp"
 #include "start_up.hpp"
 #include "whole_number.hpp"
 

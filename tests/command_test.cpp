@@ -19,7 +19,7 @@
 #include "orbit_run.hpp"
 #include "parallel_runs.hpp"
 #include "programs.hpp"
-#include "run_length.hpp"
+#include "run_steps.hpp"
 
 namespace helioloop {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "run_length.hpp"
+#include "run_steps.hpp"
 
 namespace helioloop {
 namespace {
