@@ -12,6 +12,7 @@
 #include "expected_reports.hpp"
 #include "programs.hpp"
 #include "report.hpp"
+#include "test_support.hpp"
 
 namespace helioloop {
 namespace {
