@@ -27,6 +27,8 @@ import statistics
 import sys
 import time
 
+import timing_line
+
 # A run of any peer takes seconds; one that takes this long hangs.
 TIME_LIMIT_S = 120
 
@@ -34,7 +36,7 @@ FIGURES = ("iterations", "maxr", "minr", "maxv", "minv", "maxe", "mine", "error"
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # helioloop's report as it must read, all but its last line, the timing line.
-REPORT_FILE = os.path.normpath(os.path.join(HERE, os.pardir, "tests", "reports", "helioloop.txt"))
+REPORT_FILE = os.path.join(timing_line.REPORTS, "helioloop.txt")
 
 
 class Failure(Exception):
@@ -62,10 +64,10 @@ def parse_report(label, text, expected):
         got, want = text.split("\n"), report.split("\n")
         line = next(i for i, pair in enumerate(zip(got, want)) if pair[0] != pair[1])
         raise Failure(f"{label}: report line {line + 1} {got[line]!r} is not {want[line]!r} ({REPORT_FILE})")
-    found = re.fullmatch(r"Elapsed algorithm time: ([0-9]+\.[0-9]{3}) ms\n", rest)
-    if not found:
+    loop_ms = timing_line.milliseconds(rest)
+    if loop_ms is None:
         raise Failure(f"{label}: after the report, {rest!r} and not one timing line")
-    return dict(figures, loop_ms=found.group(1))
+    return dict(figures, loop_ms=loop_ms)
 
 
 def parse_pairs(label, lines):

@@ -7,10 +7,11 @@ line, against the wall time of starting and reaping /bin/true.
 Exits 1 when the median cost exceeds /bin/true's median by more than 1 ms.
 """
 import os
-import re
 import statistics
 import sys
 import time
+
+import timing_line
 
 LIMIT_MS = 1.0
 
@@ -39,10 +40,10 @@ def main():
     for _ in range(runs):
         true_walls.append(spawn(["/bin/true"])[0])
         wall, report = spawn([program])
-        found = re.search(r"^Elapsed algorithm time: ([0-9.]+) ms$", report, re.M)
-        if not found:
-            sys.exit("no timing line in the report")
-        run_ms = float(found.group(1))
+        found = timing_line.milliseconds(report[report.rfind("\n", 0, len(report) - 1) + 1 :])
+        if found is None:
+            sys.exit("no timing line at the report's end")
+        run_ms = float(found)
         run_times.append(run_ms)
         costs.append(wall - run_ms)
     true_ms = statistics.median(true_walls)

@@ -3,9 +3,9 @@
 # Runs the program (through EMULATOR where given) and holds what it prints to
 # the report file: status 0, nothing on stderr, the file's text first, byte
 # for byte. A report file that ends in an empty line is followed by the one
-# line the file leaves out, "Elapsed algorithm time: <F(3)> ms"; any other
-# is the whole output. An empty or missing report file is a failure, never
-# a match.
+# line the file leaves out, the timing line, of the form timing-line.ere
+# beside it holds; any other is the whole output. An empty or missing report
+# file is a failure, never a match.
 cmake_minimum_required(VERSION 3.25)
 # Lists come in with "|" between their items: a ";" does not survive the
 # test's command line.
@@ -23,6 +23,13 @@ if(expected STREQUAL "")
   message(FATAL_ERROR "${EXPECTED} is empty: no report to compare with")
 endif()
 string(REGEX MATCH "\n\n$" timed "${expected}")
+get_filename_component(reports "${EXPECTED}" DIRECTORY)
+if(timed)
+  file(STRINGS "${reports}/timing-line.ere" timing_line LIMIT_COUNT 1)
+  if(timing_line STREQUAL "")
+    message(FATAL_ERROR "no timing line's form in ${reports}/timing-line.ere")
+  endif()
+endif()
 
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
@@ -43,7 +50,8 @@ else()
   set(rest "")
 endif()
 if(timed)
-  if(NOT rest MATCHES "^Elapsed algorithm time: (0|[1-9][0-9]*)\\.[0-9][0-9][0-9] ms\n$")
+  string(REGEX REPLACE "\n$" "" line "${rest}")
+  if(line STREQUAL rest OR NOT line MATCHES "${timing_line}")
     message(FATAL_ERROR "${PROGRAM}: after the report, no one timing line but:\n${rest}")
   endif()
 elseif(NOT rest STREQUAL "")

@@ -12,28 +12,27 @@ namespace helioloop {
 int run_program(const Program& program) {
   start_up(program.name);
   Output out{program.name};
-  for (const std::string& line : report_head(program.report, program.settings)) {
-    out.line(line);
-  }
+  ReportValues values{.settings = program.settings};
+  const auto print = [&](Part part) {
+    for (const std::string& text : report_part(program.report, part, values)) {
+      out.line(text);
+    }
+  };
+  print(Part::before_run);
 
   // Only the simulator reads the clock, and nothing but the run lies between
   // its two readings.
-  RunResult result{};
   Elapsed took{};
   if (timed(program.report)) {
     const timespec start = monotonic_now();
-    result = run_orbit(program.settings);
+    values.result = run_orbit(program.settings);
     took = elapsed_between(start, monotonic_now());
   } else {
-    result = run_orbit(program.settings);
+    values.result = run_orbit(program.settings);
   }
-
-  for (const std::string& line : report_results(program.report, result)) {
-    out.line(line);
-  }
-  if (timed(program.report)) {
-    out.line(timing_lines(milliseconds(took)));
-  }
+  print(Part::after_run);
+  values.milliseconds = milliseconds(took);
+  print(Part::after_clock);
   return 0;
 }
 

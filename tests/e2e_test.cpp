@@ -3,7 +3,6 @@
 // non-blocking pipe, a socket that keeps write boundaries, or closed, and
 // with resource limits set in the child.
 
-#include <regex.h>
 #include <sys/syscall.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +17,6 @@
 #include "expected_reports.hpp"
 #include "launch.hpp"
 #include "programs.hpp"
-#include "report.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -29,8 +27,7 @@ using helioloop::test::Stdout;
 
 using helioloop::Program;
 
-// The report as it must read, and whether a timing line follows it: the
-// file leaves out that one line, which comes after an empty one.
+// The report as it must read, and whether a timing line follows it.
 struct Expected {
   std::string report;
   bool timed;
@@ -38,7 +35,7 @@ struct Expected {
 
 Expected expected(const Program& program) {
   std::string report = helioloop::support::expected_report(program);
-  const bool timed = report.ends_with("\n\n");
+  const bool timed = helioloop::support::timed(report);
   return {std::move(report), timed};
 }
 
@@ -46,21 +43,7 @@ Outcome run(const Program& program, const Launch& launch) {
   return helioloop::test::run(std::string{HELIOLOOP_BIN_DIR} + "/" + program.name, launch);
 }
 
-// "Elapsed algorithm time: " then F(3) of the run's milliseconds (no sign,
-// no leading zeros, exactly three decimals), then " ms" and the line feed.
-// Returns the figure, or a negative number when the line is malformed.
-double timing_line_ms(const std::string& line) {
-  // POSIX's regex rather than std::regex, whose inlined state machine makes
-  // g++ 12 warn at -O1 under the sanitizers.
-  regex_t form;
-  if (::regcomp(&form, "^Elapsed algorithm time: ((0|[1-9][0-9]*)\\.[0-9]{3}) ms\n$", REG_EXTENDED) != 0) {
-    return -1;
-  }
-  regmatch_t figure[2];
-  const bool matched = ::regexec(&form, line.c_str(), 2, figure, 0) == 0;
-  ::regfree(&form);
-  return matched ? std::stod(line.substr(figure[1].rm_so, figure[1].rm_eo - figure[1].rm_so)) : -1;
-}
+using helioloop::support::timing_line_ms;
 
 // Three million steps each wait for a pow call and a chain of dependent
 // multiplies: no machine does that in under a few milliseconds.
@@ -131,10 +114,7 @@ TEST_P(EndToEnd, OutputFaultsEndInStatus101) {
   const std::string report = expected(GetParam()).report;
   ASSERT_NE(report, "");
   const std::size_t first_line = report.find('\n') + 1;
-  std::size_t before_run = 0;  // the bytes of the lines printed before the run
-  for (const std::string& line : helioloop::report_head(GetParam().report, GetParam().settings)) {
-    before_run += line.size() + 1;
-  }
+  const std::size_t before_run = report.find("Simulation results:\n");  // the bytes printed before the run
   const Case cases[] = {
       {"pipe without reader", {.out = Stdout::no_reader}, "Broken pipe (os error 32)", 0, 0},
       // Every program writes its first lines before the run, which takes far

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "binaries.hpp"
+#include "expected_reports.hpp"
 #include "launch.hpp"
 #include "programs.hpp"
 
@@ -48,10 +49,7 @@ test::Outcome run(const Binary& binary, test::Launch launch) {
 }
 
 // The simulator's last line is its run's time, different on every run.
-std::string without_timing(const std::string& out) {
-  const std::size_t last = out.rfind("\nElapsed algorithm time: ");
-  return last == std::string::npos ? out : out.substr(0, last + 1);
-}
+using support::without_timing_line;
 
 enum class Ending { loader, out_of_memory, success, other };
 
@@ -90,7 +88,7 @@ TEST_P(EveryBinary, OutOfMemoryEndsItWithItsOwnLine) {
   const Binary& binary = GetParam();
   const test::Outcome whole = run(binary, {});
   ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
-  const std::string expected = without_timing(whole.out);
+  const std::string expected = without_timing_line(whole.out);
 
   // At 1 MiB the kernel maps the binary and the loader, which then cannot
   // map the libraries (below it, exec itself fails and the kernel sends
@@ -136,7 +134,7 @@ TEST_P(EveryBinary, RunsOnA16KiBStack) {
   ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
   const test::Outcome small = run(binary, {.stack_limit = 16 * KiB});
   EXPECT_EQ(ending(binary, small), Ending::success) << told(small, "on a 16 KiB stack");
-  EXPECT_EQ(without_timing(small.out), without_timing(whole.out));
+  EXPECT_EQ(without_timing_line(small.out), without_timing_line(whole.out));
 }
 
 INSTANTIATE_TEST_SUITE_P(Binaries, EveryBinary, ::testing::ValuesIn(every_binary()),

@@ -23,29 +23,64 @@ TEST(Vect3dEdges, ZeroVector) {
 }
 
 TEST(Vect3dEdges, NaNStaysInItsComponent) {
-  const Vect3d v{1, nan, 3};
-  EXPECT_TRUE(std::isnan(v.sumsq()));
-  EXPECT_TRUE(std::isnan(v.mag()));
-  EXPECT_TRUE(std::isnan(v.acceleration()));
+  const Vect3d with_nan[] = {{nan, 2, 3}, {1, nan, 3}, {1, 2, nan}};
+  for (int at = 0; at < 3; ++at) {
+    SCOPED_TRACE(at);
+    const Vect3d& v = with_nan[at];
+    EXPECT_TRUE(std::isnan(v.sumsq()));
+    EXPECT_TRUE(std::isnan(v.mag()));
+    EXPECT_TRUE(std::isnan(v.acceleration()));
 
-  Vect3d sum{10, 20, 30};
-  sum += v;
-  EXPECT_EQ(sum.x, 11);
-  EXPECT_TRUE(std::isnan(sum.y));
-  EXPECT_EQ(sum.z, 33);
-
-  const Vect3d scaled = v * 2;
-  EXPECT_EQ(scaled.x, 2);
-  EXPECT_TRUE(std::isnan(scaled.y));
-  EXPECT_EQ(scaled.z, 6);
+    Vect3d sum{10, 20, 30};
+    sum += v;
+    const Vect3d scaled = v * 2;
+    const double sums[] = {sum.x, sum.y, sum.z};
+    const double products[] = {scaled.x, scaled.y, scaled.z};
+    const double want_sums[] = {11, 22, 33};
+    const double want_products[] = {2, 4, 6};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(std::isnan(sums[i]), i == at);
+      EXPECT_EQ(std::isnan(products[i]), i == at);
+      if (i != at) {
+        EXPECT_EQ(sums[i], want_sums[i]);
+        EXPECT_EQ(products[i], want_products[i]);
+      }
+    }
+  }
 }
 
-TEST(Vect3dEdges, ScalingByOneKeepsEveryBit) {
-  const Vect3d v{-0.0, 5e-324, -1.7976931348623157e308};
-  const Vect3d same = v * 1;
-  EXPECT_EQ(bits(same.x), bits(v.x));
-  EXPECT_EQ(bits(same.y), bits(v.y));
-  EXPECT_EQ(bits(same.z), bits(v.z));
+// Each product correctly rounded from its own component alone: checked
+// against the exact error of the product (std::fma), not against a product
+// written the same way.
+TEST(Vect3dArithmetic, ScalesEachComponentAloneCorrectlyRounded) {
+  struct Case {
+    Vect3d v;
+    double s;
+  };
+  const Case cases[] = {
+      {{0.1, -0.2, 0.3}, 3},
+      {{1.521e11, 29291.245568309667, -6.6743e-11}, 10},
+      {{-0.0, 5e-300, -1.7976931348623157e308}, 0.5},
+      {{7, 11, 13}, -1.0 / 3},
+      {{inf, 2, -inf}, 2},
+  };
+  for (const Case& c : cases) {
+    const Vect3d scaled = c.v * opaque(c.s);
+    const double in[] = {c.v.x, c.v.y, c.v.z};
+    const double out[] = {scaled.x, scaled.y, scaled.z};
+    const Vect3d alone[] = {Vect3d{c.v.x, 0, 0} * opaque(c.s), Vect3d{0, c.v.y, 0} * opaque(c.s),
+                            Vect3d{0, 0, c.v.z} * opaque(c.s)};
+    const double alone_out[] = {alone[0].x, alone[1].y, alone[2].z};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(in[i]);
+      EXPECT_EQ(bits(out[i]), bits(alone_out[i]));
+      EXPECT_EQ(std::signbit(out[i]), std::signbit(in[i]) != std::signbit(c.s));
+      if (std::isfinite(out[i])) {
+        const double half_ulp = (std::nextafter(std::fabs(out[i]), inf) - std::fabs(out[i])) / 2;
+        EXPECT_LE(std::fabs(std::fma(in[i], c.s, -out[i])), half_ulp);
+      }
+    }
+  }
 }
 
 TEST(Vect3dOrder, SumsqAddsLeftToRight) {
@@ -76,9 +111,36 @@ TEST(Vect3dOrder, AccelerationIsThePowerOfSumsq) {
   EXPECT_GT(hand_built_differs, 0);
 }
 
+// At the orbit's scale, with all three components set, the orders of the sum
+// and a fused multiply-add give different last bits on many points: sumsq
+// is (x·x + y·y) + z·z on every one of them.
+TEST(Vect3dOrder, SumsqAtTheOrbitsScaleIsLeftToRight) {
+  int orders_differ = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const double angle = i * 0.00628;
+    const double r = 1.47095e11 + i * 5.005e6;
+    const double x = opaque(r * std::cos(angle) * 0.8);
+    const double y = opaque(r * std::sin(angle) * 0.8);
+    const double z = opaque(r * 0.6);
+    const double xx = opaque(x * x);
+    const double yy = opaque(y * y);
+    const double zz = opaque(z * z);
+    const double left_to_right = opaque(opaque(xx + yy) + zz);
+    const double others[] = {xx + (yy + zz), (xx + zz) + yy, std::fma(x, x, yy) + zz, std::fma(z, z, xx + yy)};
+    bool differs = false;
+    for (const double other : others) {
+      differs = differs || bits(other) != bits(left_to_right);
+    }
+    orders_differ += differs ? 1 : 0;
+    EXPECT_EQ(bits(Vect3d{x, y, z}.sumsq()), bits(left_to_right)) << x << " " << y << " " << z;
+  }
+  EXPECT_GT(orders_differ, 100);
+}
+
+// At the aphelion's radius nothing overflows: sumsq about 2.3e22, the factor
+// about 2.8e-34, within an ulp or so of 1/r³ taken in long double.
 TEST(Vect3dEdges, OrbitScaleDoesNotOverflow) {
   const Vect3d pos{1.521e11, 0, 0};
-  EXPECT_EQ(pos.sumsq(), 1.521e11 * 1.521e11);
   EXPECT_NEAR(pos.sumsq(), 2.313441e22, 1e7);
   EXPECT_EQ(pos.mag(), 1.521e11);
   const long double r = 1.521e11L;

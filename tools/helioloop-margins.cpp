@@ -24,7 +24,7 @@ namespace {
 constexpr const char* program = "helioloop-margins";
 constexpr const char* usage = "usage: helioloop-margins";
 
-using helioloop::Figure;
+using helioloop::PrintedFigure;
 
 // The printed text as a whole number of units of its last digit:
 // "1.521000e11" is 1521000 units of 1e5, "0.0000067" 67 of 1e-7. Read by
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
   double smallest = INFINITY;
   std::string smallest_at;
   for (const helioloop::Program& run : helioloop::programs::table) {
-    for (const Figure& figure : helioloop::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
-      if (figure.form == 'I') {
+    for (const PrintedFigure& figure : helioloop::printed_figures(run.report, helioloop::run_orbit(run.settings))) {
+      if (figure.form == helioloop::Form::i) {
         continue;  // a count: no rounding, and no pow in it
       }
-      const std::string text = figure.text();
+      const std::string& text = figure.text;
       const Printed printed = read_printed(text);
       const long double unit = std::pow(10.0L, printed.place);
       const long double value = figure.value;
