@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,5 +29,16 @@ class Checked {
   std::optional<T> value_;
   std::string error_;
 };
+
+// A figure as an error text names it: the shortest digits that read back
+// as the same double ("1.521e+11", "-0", "inf"), and "nan" for any NaN.
+inline std::string shortest(double value) {
+  if (std::isnan(value)) {
+    return "nan";
+  }
+  std::array<char, 32> buffer{};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+  return {buffer.data(), end};
+}
 
 }  // namespace helioloop

@@ -1,7 +1,6 @@
 #include "kepler.hpp"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -205,12 +204,6 @@ namespace {
 
 using dd::Dd;
 
-std::string number(double value) {
-  std::array<char, 32> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-  return {buffer.data(), end};
-}
-
 bool finite(const Vect3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool zero(const Vect3d& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
@@ -223,7 +216,7 @@ std::array<Dd, 3> cross(const std::array<Dd, 3>& a, const std::array<Dd, 3>& b) 
 Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
   using Result = Checked<KeplerOrbit>;
   if (!(std::isfinite(gm) && gm > 0)) {
-    return Result::failure("GM " + number(gm) + " m^3/s^2 is not a positive finite number");
+    return Result::failure("GM " + shortest(gm) + " m^3/s^2 is not a positive finite number");
   }
   if (!finite(start.pos) || !finite(start.vel)) {
     return Result::failure("the start's position and velocity must be finite");
