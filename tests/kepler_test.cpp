@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "elements.hpp"
 #include "kepler_detail.hpp"
 #include "orbit.hpp"
 #include "test_support.hpp"
@@ -173,6 +174,56 @@ TEST(KeplerOrbit, NonFiniteTimesGiveNaN) {
     const State s = k.at(t);
     EXPECT_TRUE(std::isnan(s.pos.x) && std::isnan(s.pos.y) && std::isnan(s.pos.z));
     EXPECT_TRUE(std::isnan(s.vel.x) && std::isnan(s.vel.y) && std::isnan(s.vel.z));
+  }
+}
+
+// The same bits on every target and at every optimisation: the set-up and
+// the state use + − × ÷ and √ only, each rounded on its own. Made on x86-64;
+// a difference means an operation that depends on the platform.
+TEST(KeplerOrbit, PinnedBits) {
+  const double far = 2.7e12 * (1 + 0.967);
+  struct Case {
+    double gm;
+    State start;
+    double t;
+    double want[6];
+    double elements[4];
+  };
+  const Case cases[] = {
+      {sun_gm,
+       earth(),
+       7.5e6,
+       {0x1.edd15485fccc9p+33, 0x1.155fa0d43c429p+37, 0, -0x1.ce9b67fcf9425p+14, 0x1.5d81bfca6e0bfp+11, 0},
+       {0x1.16a5a593p+37, 0x1.12133e3bf4353p-6, 0x1.921fb54442d17p+1, 0x1.e186f385bcb0bp+24}},
+      {sun_gm,
+       earth(),
+       -3.3e10,
+       {-0x1.a0f2400f6afeap+34, 0x1.10c33a2f5552ap+37, 0, -0x1.c930ddf18f287p+14, -0x1.7c93da620d17bp+12, 0},
+       {0x1.16a5a593p+37, 0x1.12133e3bf434bp-6, 0x1.921fb54442d1p+1, 0x1.e186f385bcb0dp+24}},
+      {sun_gm,
+       {{far / 3, 2 * far / 3, 2 * far / 3}, {2 * 900.0 / 3, 900.0 / 3, -2 * 900.0 / 3}},
+       1.234e9,
+       {-0x1.c27dbb8932ba2p+36, 0x1.3cb149e528acp+37, 0x1.0ef813d4e1048p+39, 0x1.016db48f2688bp+11,
+        0x1.413ed04f4f406p+13, 0x1.00e3632b859e3p+14},
+       {0x1.3a3a45c014c09p+41, 0x1.ef6789b29134ap-1, 0x1.5fdbbe9bba775p+2, 0x1.2052117e9852bp+31}},
+      {3.986004418e14,
+       {{7e6, 1e5, -3e5}, {-100, 9000, 4000}},
+       86400.5,
+       {-0x1.209ff740cf68bp+25, 0x1.58dac8db533c7p+22, 0x1.0aadf93f2ee9ep+22, -0x1.232afe7ca9c72p+10,
+        -0x1.74e89d976fecbp+10, -0x1.2e6aa52a966dcp+9},
+       {0x1.6ae6cafbc79eep+24, 0x1.69307f544e363p-1, 0x1.8da259665c33dp+2, 0x1.1d2b911b35f1bp+15}},
+  };
+  for (const Case& c : cases) {
+    const State x = orbit(c.gm, c.start).at(c.t);
+    const double got[] = {x.pos.x, x.pos.y, x.pos.z, x.vel.x, x.vel.y, x.vel.z};
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(bits(got[i]), bits(c.want[i])) << c.t << " " << i;
+    }
+    const Elements el = elements_of(c.gm, x);
+    const double figures[] = {el.a, el.e, el.argp, el.period};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(bits(figures[i]), bits(c.elements[i])) << c.t << " element " << i;
+    }
   }
 }
 
