@@ -160,6 +160,8 @@ TEST(KeplerOrbit, RefusesWhatHasNoEllipse) {
       {sun_gm, {{eah, 0, 0}, {-10, 0, 0}}, "along its position"},
       {sun_gm, {{eah, 0, 0}, {0, escape * 1.001, 0}}, "not bound"},
       {sun_gm, {{eah, 0, 0}, {0, 0, escape * 3}}, "parabolic or hyperbolic"},
+      // 2/|r| − v·v/GM = 2 − 4/2 = 0 exactly: parabolic.
+      {2, {{1, 0, 0}, {0, 2, 0}}, "not bound"},
   };
   for (const Case& c : cases) {
     const auto made = KeplerOrbit::from_start(c.gm, c.start);
