@@ -15,9 +15,9 @@ namespace kepler {
 
 namespace {
 
-constexpr double quarter_pi = 0x1.921fb54442d18p-1;
-
-// For |u| <= π/4 both series leave out less than 2^-70 of their value.
+// The series through u^19 and u^20: for |u| <= π/2 what they leave out is
+// below 2^-55 absolute, enough for the solver, whose root the double-double
+// step then moves to.
 double sin_series(double u) {
   const double u2 = u * u;
   double p = 0;
@@ -42,39 +42,26 @@ double cos_series(double u) {
 
 HalfAngle half_angle(double ecc_anomaly) {
   const double u = ecc_anomaly * 0.5;
-  if (u <= quarter_pi) {
-    return {sin_series(u), cos_series(u)};
-  }
-  // π/2 − u: the first difference is exact (u lies within a factor of two
-  // of π/2's leading part).
-  const double w = (dd::half_pi[0] - u) + dd::half_pi[1];
-  return {cos_series(w), sin_series(w)};
+  return {sin_series(u), cos_series(u)};
 }
 
-double e_minus_sin(double ecc_anomaly, HalfAngle half) {
-  const double x = ecc_anomaly;
-  if (x >= 2) {
-    return x - (2 * half.s) * half.c;
+double eccentric_anomaly(double m, double e) {
+  if (m == 0) {
+    return 0;
   }
-  // x³/3! − x⁵/5! + ...: through x^27 the rest is below 2^-66 of it.
-  const double x2 = x * x;
-  double p = 0;
-  for (std::size_t k = 27; k >= 3; k -= 2) {
-    const double c = dd::inverse_factorial[k].hi;
-    p = ((k / 2) % 2 == 1 ? c : -c) + x2 * p;
-  }
-  return (x * x2) * p;
-}
-
-namespace {
-
-// The root in [lo, hi] of an increasing function given as its residual and
-// slope: Newton's steps kept inside a bracket that shrinks with each,
-// bisecting where a step would leave it, until a step no longer moves.
-template <class Residual>
-double bracketed_root(double x, double lo, double hi, Residual residual) {
+  // E − m = e·sin E lies in [0, e], and (1 − e)·E <= m (widened here for
+  // the roundings of the bound). From above, where the function is convex
+  // (its second derivative, e·sin E, is positive on (0, π)), Newton's steps
+  // come down without passing the root but for rounding; a bracket that
+  // shrinks with each step takes bisection where one would leave it, until
+  // a step no longer moves.
+  double lo = m;
+  const double linear = (m / (1 - e)) * (1 + 0x1p-50);
+  double hi = std::fmax(lo, std::fmin(std::fmin(m + e, pi_below), linear));
+  double x = hi;
   for (int step = 0; step < 200; ++step) {
-    const auto [value, slope] = residual(x);
+    const HalfAngle half = half_angle(x);
+    const double value = (x - e * ((2 * half.s) * half.c)) - m;
     if (value == 0) {
       return x;
     }
@@ -83,6 +70,7 @@ double bracketed_root(double x, double lo, double hi, Residual residual) {
     } else {
       lo = x;
     }
+    const double slope = 1 - e * (1 - (2 * half.s) * half.s);  // 1 − e·cos E
     double next = x - value / slope;
     if (!(next > lo && next < hi)) {
       next = lo + (hi - lo) * 0.5;
@@ -98,77 +86,22 @@ double bracketed_root(double x, double lo, double hi, Residual residual) {
   return x;
 }
 
-struct Step {
-  double value;
-  double slope;
-};
-
-}  // namespace
-
-double eccentric_anomaly(double m_hi, double m_lo, double e, double one_minus_e) {
-  if (m_hi == 0) {
-    return 0;
-  }
-  // E − m = e·sin E lies in [0, e], and (1 − e)·E <= m. From above, where
-  // the function is convex (its second derivative, e·sin E, is positive),
-  // Newton's steps come down without passing the root but for rounding.
-  const double lo = m_hi;
-  const double hi = std::fmax(lo, std::fmin(std::fmin(m_hi + e, pi_below), m_hi / one_minus_e));
-  return bracketed_root(hi, lo, hi, [&](double x) {
-    const HalfAngle half = half_angle(x);
-    const double value = ((one_minus_e * x + e * e_minus_sin(x, half)) - m_hi) - m_lo;
-    return Step{value, one_minus_e + e * ((2 * half.s) * half.s)};  // 1 − e·cos E
-  });
-}
-
-double aphelion_anomaly(double m_hi, double m_lo, double e) {
-  if (m_hi == 0) {
-    return 0;
-  }
-  // sin D <= D puts D in [m/(1 + e), m]; from below, where the function is
-  // concave, Newton's steps go up without passing the root.
-  const double lo = m_hi / (1 + e);
-  return bracketed_root(lo, lo, m_hi, [&](double x) {
-    const HalfAngle half = half_angle(x);
-    const double value = ((x + e * ((2 * half.s) * half.c)) - m_hi) - m_lo;
-    return Step{value, 1 + e * (1 - (2 * half.s) * half.s)};  // 1 + e·cos D
-  });
-}
-
 Anomaly anomaly(dd::Dd m, dd::Dd e, dd::Dd one_minus_e) {
   using dd::Dd;
-  if (m.hi <= dd::half_pi[0]) {
-    const double x = eccentric_anomaly(m.hi, m.lo, e.hi, one_minus_e.hi);
-    const dd::SinCos half = dd::sin_cos(dd::from(x * 0.5));
-    Dd sine = (half.s * half.c) * 2.0;
-    Dd versine = (half.s * half.s) * 2.0;
-    // The residual of (1 − e)·x + e·(x − sin x) = m in double-double, and
-    // the step to the root, to first order in sin and 1 − cos.
-    const Dd residual = (one_minus_e * x + e * (dd::from(x) - sine)) - m;
-    const double delta = -residual.hi / (one_minus_e.hi + e.hi * versine.hi);
-    const double cosine = 1 - versine.hi;
-    sine = sine + dd::from(delta * cosine);
-    versine = versine + dd::from(delta * sine.hi);
-    return {sine, Dd{1, 0} - versine, versine};
-  }
-  // π − m, exact in its leading part; below 0 for an m that the reduction
-  // left just past π, whose D is that of −m, negated.
-  Dd rest = Dd{dd::two_pi[0] * 0.5, dd::two_pi[1] * 0.5} - m;
-  const double sign = rest.hi < 0 ? -1 : 1;
-  if (rest.hi < 0) {
-    rest = -rest;
-  }
-  const double x = aphelion_anomaly(rest.hi, rest.lo, e.hi);
+  const double x = eccentric_anomaly(m.hi, e.hi);
   const dd::SinCos half = dd::sin_cos(dd::from(x * 0.5));
   Dd sine = (half.s * half.c) * 2.0;
-  const Dd versine_d = (half.s * half.s) * 2.0;  // 1 − cos D
-  const Dd residual = (dd::from(x) + e * sine) - rest;
-  const double cos_d = 1 - versine_d.hi;
-  const double delta = -residual.hi / (1 + e.hi * cos_d);
-  sine = sine + dd::from(delta * cos_d);
-  // 1 − cos D moves by δ·sin D; cos E = −cos D = (1 − cos D) − 1.
-  const Dd cosine = (versine_d + dd::from(delta * sine.hi)) - Dd{1, 0};
-  return {sine * sign, cosine, Dd{1, 0} - cosine};
+  Dd versine = (half.s * half.s) * 2.0;
+  // The residual of (1 − e)·x + e·(x − sin x) = m in double-double (the sum
+  // in that order keeps its relative accuracy near perihelion, where both
+  // terms are small), and the step to the root, to first order in sin and
+  // 1 − cos: the error of x is squared away.
+  const Dd residual = (one_minus_e * x + e * (dd::from(x) - sine)) - m;
+  const double delta = -residual.hi / (one_minus_e.hi + e.hi * versine.hi);
+  const double cosine = 1 - versine.hi;
+  sine = sine + dd::from(delta * cosine);
+  versine = versine + dd::from(delta * sine.hi);
+  return {sine, Dd{1, 0} - versine, versine};
 }
 
 Invariants invariants(double gm, const State& start) {

@@ -229,19 +229,16 @@ TEST(KeplerOrbit, PinnedBits) {
   }
 }
 
-// The solver's own equations, at the eccentricities and anomalies where
-// Newton's method is hardest: near perihelion at e close to 1.
+// The solver in double at the eccentricities and anomalies where Newton's
+// method is hardest: near perihelion at e close to 1, and at aphelion.
 TEST(KeplerSolver, SolvesKeplersEquation) {
   for (const double e : {0.0, 1e-12, 0.3, 0.967, 0.99, 0.999999}) {
-    for (const double m : {1e-300, 1e-12, 1e-6, 0.01, 0.5, 1.0, 1.5, 1.5707963267948966}) {
-      const double ome = 1 - e;
-      const double x = kepler::eccentric_anomaly(m, 0, e, ome);
-      const double back = x - e * std::sin(x);
-      EXPECT_LE(std::fabs(back - m), 4e-16 * (x + m)) << e << " " << m;
-      const double d = kepler::aphelion_anomaly(m, 0, e);
-      EXPECT_LE(std::fabs(d + e * std::sin(d) - m), 4e-16 * (d + m)) << e << " " << m;
+    for (const double m : {1e-300, 1e-12, 1e-6, 0.01, 0.5, 1.0, 1.5, 3.0, kepler::pi_below}) {
+      const double x = kepler::eccentric_anomaly(m, e);
+      EXPECT_LE(std::fabs((x - e * std::sin(x)) - m), 4e-16 * (x + m)) << e << " " << m;
+      EXPECT_LE(x, kepler::pi_below);
     }
-    EXPECT_EQ(bits(kepler::eccentric_anomaly(0, 0, e, 1 - e)), bits(0.0));
+    EXPECT_EQ(bits(kepler::eccentric_anomaly(0, e)), bits(0.0));
   }
 }
 
