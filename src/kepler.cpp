@@ -92,11 +92,10 @@ Anomaly anomaly(dd::Dd m, dd::Dd e, dd::Dd one_minus_e) {
   const dd::SinCos half = dd::sin_cos(dd::from(x * 0.5));
   Dd sine = (half.s * half.c) * 2.0;
   Dd versine = (half.s * half.s) * 2.0;
-  // The residual of (1 − e)·x + e·(x − sin x) = m in double-double (the sum
-  // in that order keeps its relative accuracy near perihelion, where both
-  // terms are small), and the step to the root, to first order in sin and
-  // 1 − cos: the error of x is squared away.
-  const Dd residual = (one_minus_e * x + e * (dd::from(x) - sine)) - m;
+  // The residual of x − e·sin x = m in double-double (near perihelion at
+  // e = 0.99 its difference loses 7 of 106 bits), and the step to the
+  // root, to first order in sin and 1 − cos: the error of x is squared away.
+  const Dd residual = (dd::from(x) - e * sine) - m;
   const double delta = -residual.hi / (one_minus_e.hi + e.hi * versine.hi);
   const double cosine = 1 - versine.hi;
   sine = sine + dd::from(delta * cosine);

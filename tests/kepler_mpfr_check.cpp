@@ -1,6 +1,6 @@
 // The exact orbit against MPFR: random elliptic starts (e from 0 to 0.99,
-// a tenth of them nearly round, any orientation, GM from a planet's to ten
-// Suns') at random times up to a thousand periods either side, each solved
+// a tenth of them nearly round and a few round to within 10^-30, any
+// orientation, GM from a planet's to ten Suns') at random times up to a thousand periods either side, each solved
 // again at 200 bits by another route (Kepler's equation from the start's
 // own eccentric anomaly, then the f and g functions), and the position's
 // and velocity's errors measured in ulps of their length.
@@ -69,6 +69,21 @@ struct Start {
 // bits, so the same on every target); the check takes that state as given.
 Start draw(std::uint64_t index) {
   auto u = [&](int k) { return uniform(index * 16 + static_cast<std::uint64_t>(k), 0x5eed); };
+  if (u(9) < 0.03) {
+    // Round to the last bit of a double-double: r = 3·2^35 m along an axis
+    // (1/r inexact) and v = 31250 m/s across it, GM = |r|·v² exactly, then
+    // a radial speed down to 10^-25 m/s (e from 10^-30 up) or none (e = 0).
+    const double radial = u(10) < 0.2 ? 0 : std::pow(10.0, -25 + 15 * u(11));
+    const double r = 0x3p35 * (u(12) < 0.5 ? 1 : -1);
+    const double v = 31250 * (u(13) < 0.5 ? 1 : -1);
+    double pos[3] = {0, 0, 0};
+    double vel[3] = {0, 0, 0};
+    const int axis = static_cast<int>(u(14) * 3);
+    pos[axis] = r;
+    vel[axis] = radial;
+    vel[(axis + 1) % 3] = v;
+    return {0x3p35 * 31250.0 * 31250.0, {{pos[0], pos[1], pos[2]}, {vel[0], vel[1], vel[2]}}, 0};
+  }
   const double gm = std::pow(10.0, 14 + 7 * u(0));
   const double a = std::pow(10.0, 9 + 4 * u(1));
   double e = 0.99 * u(2);
