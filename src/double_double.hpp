@@ -84,7 +84,8 @@ inline Dd dot(double ax, double ay, double az, double bx, double by, double bz) 
   return (two_prod(ax, bx) + two_prod(ay, by)) + two_prod(az, bz);
 }
 
-// 2π and π/2 in three parts each, their sum within 2^-160 of the constant.
+// 2π and π/2 in three parts each: each part the nearest double to what the
+// parts before it leave of the constant.
 inline constexpr double two_pi[3] = {0x1.921fb54442d18p+2, 0x1.1a62633145c07p-52, -0x1.f1976b7ed8fbcp-108};
 inline constexpr double half_pi[3] = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54, -0x1.f1976b7ed8fbcp-110};
 

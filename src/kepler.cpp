@@ -224,15 +224,15 @@ Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
 }
 
 State KeplerOrbit::at(double t) const {
-  if (!std::isfinite(t)) {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    return {{nan, nan, nan}, {nan, nan, nan}};
-  }
   // The mean anomaly from perihelion, n·t + M0, reduced to [−π, π] in
   // double-double: near perihelion its absolute error is what moves the
   // position most.
   Dd m = n_ * t + m0_;
   m = dd::reduce(m, std::nearbyint(m.hi / dd::two_pi[0]), dd::two_pi);
+  if (!std::isfinite(m.hi)) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    return {{nan, nan, nan}, {nan, nan, nan}};
+  }
   const bool behind = m.hi < 0;
   if (behind) {
     m = -m;

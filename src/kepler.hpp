@@ -14,19 +14,21 @@ namespace helioloop {
 // motion, the mean anomaly at the start, the perihelion's frame), then asked
 // for any number of times. For each t the phase n·t + M0 is reduced by 2π in
 // double-double; Kepler's equation is solved in double for the eccentric
-// anomaly from perihelion (from aphelion in the far half of the orbit),
-// which one Newton step in double-double then refines; the state is formed
-// in double-double and each component rounded once. Sin and cos are the
-// project's own series: + − × ÷ and √ only, so every target gives the same
-// bits. Over 10^6 random starts and times (e up to 0.99, any orientation,
-// times up to a thousand periods either side) the position and velocity
-// lie within 0.84 ulp of their length from the exact ones (the MPFR check).
+// anomaly from perihelion, which one Newton step in double-double then
+// refines; the state is formed in double-double and each component rounded
+// once. Sin and cos are the project's own series: + − × ÷ and √ only, so
+// every target gives the same bits. Over 10^6 random starts and times (e up
+// to 0.99, any orientation, times up to a thousand periods either side) the
+// position and velocity lie within 0.84 ulp of their length from the exact
+// ones (the MPFR check). The phase keeps its accuracy up to about 10^12
+// periods; beyond, the state stays on the ellipse but loses its place on it.
 //
 // Elliptic starts only: a start whose energy is zero or positive (a
 // parabolic or hyperbolic orbit), or whose velocity is zero or along its
 // position (a radial orbit, e = 1), is refused with a text naming why, as
 // is a non-positive or non-finite GM, a start at the origin and any
-// non-finite component. A non-finite t gives a state of NaNs.
+// non-finite component. A t that is not finite, or so late that the
+// reduction of its phase overflows (near 10^300·period), gives NaNs.
 class KeplerOrbit {
  public:
   static Checked<KeplerOrbit> from_start(double gm, const State& start);

@@ -409,28 +409,34 @@ int check_double_double() {
     mpfr_sub(*t, *t, exact, MPFR_RNDN);
     return std::fabs(t.d());
   };
+  // Each constant the nearest double, then the nearest to what is left.
+  auto split = [&](mpfr_ptr exact, const double* parts, int count) {
+    Big rest;
+    mpfr_set(*rest, exact, MPFR_RNDN);
+    for (int i = 0; i < count; ++i) {
+      const double part = mpfr_get_d(*rest, MPFR_RNDN);
+      if (part != parts[i]) {
+        return false;
+      }
+      mpfr_sub_d(*rest, *rest, part, MPFR_RNDN);
+    }
+    return true;
+  };
   for (std::size_t k = 0; k < dd::inverse_factorial.size(); ++k) {
     mpfr_fac_ui(*want, k, MPFR_RNDN);
     mpfr_ui_div(*want, 1, *want, MPFR_RNDN);
-    const double rel = off(dd::inverse_factorial[k], *want) / want.d();
-    if (!(rel <= 0x1p-106)) {
-      std::printf("  1/%zu! is off by %g of itself\n", k, rel);
+    const double parts[] = {dd::inverse_factorial[k].hi, dd::inverse_factorial[k].lo};
+    if (!split(*want, parts, 2)) {
+      std::printf("  1/%zu! is not the nearest double-double\n", k);
       ++wrong;
     }
   }
   mpfr_const_pi(*want, MPFR_RNDN);
   mpfr_mul_2ui(*want, *want, 1, MPFR_RNDN);
-  Big three(dd::two_pi[0]);
-  mpfr_add_d(*three, *three, dd::two_pi[1], MPFR_RNDN);
-  mpfr_add_d(*three, *three, dd::two_pi[2], MPFR_RNDN);
-  mpfr_sub(*three, *three, *want, MPFR_RNDN);
+  const bool two_pi_ok = split(*want, dd::two_pi, 3);
   mpfr_div_2ui(*want, *want, 2, MPFR_RNDN);
-  Big three_half(dd::half_pi[0]);
-  mpfr_add_d(*three_half, *three_half, dd::half_pi[1], MPFR_RNDN);
-  mpfr_add_d(*three_half, *three_half, dd::half_pi[2], MPFR_RNDN);
-  mpfr_sub(*three_half, *three_half, *want, MPFR_RNDN);
-  if (!(std::fabs(three.d()) <= 0x1p-158 && std::fabs(three_half.d()) <= 0x1p-160)) {
-    std::printf("  2π or π/2 in three parts is off by %g, %g\n", three.d(), three_half.d());
+  if (!two_pi_ok || !split(*want, dd::half_pi, 3)) {
+    std::printf("  2π or π/2 in three parts is not its nearest\n");
     ++wrong;
   }
   double worst_trig = 0;

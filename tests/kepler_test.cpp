@@ -170,13 +170,18 @@ TEST(KeplerOrbit, RefusesWhatHasNoEllipse) {
   }
 }
 
+// Also a t so late that the reduction of its phase overflows; one a little
+// earlier has lost its place on the ellipse but not the ellipse.
 TEST(KeplerOrbit, NonFiniteTimesGiveNaN) {
   const KeplerOrbit k = orbit(sun_gm, earth());
-  for (const double t : {test::nan, test::inf, -test::inf}) {
+  for (const double t : {test::nan, test::inf, -test::inf, 1e308}) {
     const State s = k.at(t);
     EXPECT_TRUE(std::isnan(s.pos.x) && std::isnan(s.pos.y) && std::isnan(s.pos.z));
     EXPECT_TRUE(std::isnan(s.vel.x) && std::isnan(s.vel.y) && std::isnan(s.vel.z));
   }
+  const State late = k.at(1e25);
+  EXPECT_GE(late.pos.mag(), eph * (1 - 1e-15));
+  EXPECT_LE(late.pos.mag(), eah * (1 + 1e-15));
 }
 
 // The same bits on every target and at every optimisation: the set-up and
