@@ -396,6 +396,8 @@ void check(std::uint64_t first, std::uint64_t last, int times, Tally& tally) {
       }
     }
   }
+  // π's and atan's caches are the thread's own.
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
 }
 
 // The constants and the double-double functions against their values.
@@ -476,6 +478,7 @@ int check_double_double() {
   if (!(worst_trig <= 0x1p-100 && worst_atan <= 0x1p-100)) {
     ++wrong;
   }
+  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
   return wrong;
 }
 
