@@ -1,9 +1,11 @@
 // The exact orbit against MPFR: random elliptic starts (e from 0 to 0.99,
 // a tenth of them nearly round and a few round to within 10^-30, any
-// orientation, GM from a planet's to ten Suns') at random times up to a thousand periods either side, each solved
-// again at 200 bits by another route (Kepler's equation from the start's
-// own eccentric anomaly, then the f and g functions), and the position's
-// and velocity's errors measured in ulps of their length.
+// orientation, GM from a planet's to ten Suns') at random times up to a
+// thousand periods either side, each solved again at 200 bits by another
+// route (Kepler's equation from the start's own eccentric anomaly, then the
+// f and g functions), and the position's and velocity's errors measured in
+// ulps of their length; and each start's a, e and period against the
+// reference's.
 //
 //   helioloop-kepler-mpfr STARTS [--times N] [--jobs N] [--bound ULPS]
 //
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "double_double.hpp"
+#include "elements.hpp"
 #include "inverse_factorials.hpp"
 #include "kepler.hpp"
 #include "splitmix.hpp"
@@ -316,7 +319,29 @@ class Reference {
   }
   [[nodiscard]] double e() const { return e_.d(); }
 
+  // The elements' errors: a and the period in ulps of themselves, e in
+  // units of 2^-52 (absolute, as e may be 0).
+  double a_error(double a) { return error_of(a, *a_); }
+  double e_error(double e) {
+    Big d;
+    mpfr_d_sub(*d, e, *e_, MPFR_RNDN);
+    return std::fabs(d.d()) / 0x1p-52;
+  }
+  double period_error(double period) {
+    Big p;
+    mpfr_div(*p, *two_pi_, *n_, MPFR_RNDN);
+    return error_of(period, *p);
+  }
+
  private:
+  static double error_of(double got, mpfr_ptr want) {
+    Big d;
+    Big w;
+    mpfr_d_sub(*d, got, want, MPFR_RNDN);
+    mpfr_abs(*w, want, MPFR_RNDN);
+    return std::fabs(d.d()) / ulp_of(*w);
+  }
+
   static void dot(mpfr_ptr out, Big (&a)[3], Big (&b)[3]) {
     Big t;
     mpfr_mul(out, *a[0], *b[0], MPFR_RNDN);
@@ -355,6 +380,7 @@ struct Worst {
 };
 
 struct Tally {
+  double elements = 0;  // the worst of a, e and the period
   Worst pos;
   Worst vel;
   long pairs = 0;
@@ -371,6 +397,8 @@ void check(std::uint64_t first, std::uint64_t last, int times, Tally& tally) {
       continue;
     }
     Reference ref(start.gm, start.s);
+    const helioloop::Elements el = helioloop::elements_of(start.gm, start.s);
+    tally.elements = std::max({tally.elements, ref.a_error(el.a), ref.e_error(el.e), ref.period_error(el.period)});
     const double period = ref.period();
     for (int k = 0; k < times; ++k) {
       const double u = 2 * uniform(i * 64 + static_cast<std::uint64_t>(k), 0x7133) - 1;
@@ -539,6 +567,7 @@ int main(int argc, char** argv) {
     if (!(t.pos.ulps <= all.pos.ulps)) {
       all.pos = t.pos;
     }
+    all.elements = std::max(all.elements, t.elements);
     if (!(t.vel.ulps <= all.vel.ulps)) {
       all.vel = t.vel;
     }
@@ -549,7 +578,9 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(all.pos.start), all.pos.e, all.pos.periods);
   std::printf("worst velocity error %.3f ulps (start %llu, e %.6g, %.6g periods)\n", all.vel.ulps,
               static_cast<unsigned long long>(all.vel.start), all.vel.e, all.vel.periods);
-  if (all.refused > 0 || all.unsettled > 0 || !(all.pos.ulps <= bound) || !(all.vel.ulps <= bound)) {
+  std::printf("worst error of the start's a, e and period %.3f ulps\n", all.elements);
+  if (all.refused > 0 || all.unsettled > 0 || !(all.pos.ulps <= bound) || !(all.vel.ulps <= bound) ||
+      !(all.elements <= bound)) {
     ++wrong;
   }
   std::printf("%s (bound %g ulps)\n", wrong == 0 ? "ok" : "FAILED", bound);
