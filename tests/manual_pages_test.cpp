@@ -38,12 +38,17 @@ using Options = std::map<std::string, std::string>;
 void add(Options& options, const std::string& tag, const std::string& text) {
   const std::size_t space = tag.find(' ');
   const std::string name = tag.substr(0, space);
-  for (auto& [known, known_text] : options) {
+  for (const auto& [known, known_text] : options) {
     if (known.substr(0, known.find(' ')) == name && space != std::string::npos &&
         known.find(' ') != std::string::npos) {
-      const std::string joined = known + "|" + tag.substr(space + 1);
-      const std::string both = known_text + " " + text;
-      options.erase(known);
+      std::string joined = known;
+      joined += '|';
+      joined += tag.substr(space + 1);
+      std::string both = known_text;
+      both += ' ';
+      both += text;
+      const std::string old = known;
+      options.erase(old);
       options[joined] = both;
       return;
     }
