@@ -239,6 +239,7 @@ Outcome run(const std::string& path, const Launch& launch) {
   }
   const std::size_t filled = launch.out == Stdout::full_nonblocking_pipe ? fill(out[1]) : 0;
   if (launch.out == Stdout::nonblocking_pipe) {
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
     ::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK);
   }
   int file = -1;

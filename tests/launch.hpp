@@ -30,7 +30,8 @@ enum class Stdout {
   seqpacket,
   // One end of a SOCK_STREAM socket pair, read by the test.
   stream_socket,
-  // A pipe set O_NONBLOCK by its owner, read by the test as it comes.
+  // A pipe of one page set O_NONBLOCK by its owner, read by the test as
+  // it comes: a table of more than a page meets it full.
   nonblocking_pipe,
 };
 
