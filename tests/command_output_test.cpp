@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -217,6 +219,26 @@ TEST_F(OutputReplaced, NotWhereTheDirectoryCannotBeWritten) {
       o.err.rfind("helioloop-orbit: cannot open '" + file_ + "' for writing: Permission denied (os error 13)\n", 0), 0U)
       << o.err;
   expect_old_file_alone();
+}
+
+// A FIFO is written directly, as a shell's redirection writes it: no
+// temporary beside it, the rows to its reader.
+TEST_F(OutputReplaced, NotWhereTheFileIsAFifo) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string read;
+  std::thread reader{[&] {
+    std::ifstream in{fifo};
+    read.assign(std::istreambuf_iterator<char>{in}, {});
+  }};
+  const Outcome o = command("helioloop-orbit", {"--summary", "--output", fifo});
+  reader.join();
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(test::lines(read).size(), 2U) << read;
+  std::vector<std::string> names = entries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"fifo", "table.csv"}));
+  EXPECT_EQ(contents(), old_);
 }
 
 TEST_F(OutputReplaced, DashIsStandardOutput) {
