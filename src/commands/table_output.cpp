@@ -54,6 +54,8 @@ std::string directory_of(const std::string& path) {
 
 int open_destination(std::string_view program, const std::optional<std::string>& path, std::string& target,
                      std::string& temporary) {
+  // Before the temporary exists, so that no signal leaves it behind.
+  end_signals_between_rows();
   if (is_stdout(path)) {
     return STDOUT_FILENO;
   }
@@ -111,9 +113,7 @@ TableOutput::TableOutput(std::string_view program, const std::optional<std::stri
     : program_{program},
       name_{stream_name(path)},
       fd_{open_destination(program, path, path_, temporary_)},
-      out_{program, fd_, ::write, name_, Output::Mode::rows} {
-  end_signals_between_rows();
-}
+      out_{program, fd_, ::write, name_, Output::Mode::rows} {}
 
 void TableOutput::finish() {
   out_.flush();
