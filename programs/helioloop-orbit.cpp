@@ -12,7 +12,6 @@
 #include <string>
 #include <string_view>
 
-#include "batched.hpp"
 #include "command_line.hpp"
 #include "formatted.hpp"
 #include "orbit.hpp"
@@ -21,23 +20,28 @@
 #include "programs.hpp"
 #include "run_steps.hpp"
 #include "start_up.hpp"
+#include "table_output.hpp"
 #include "whole_number.hpp"
 
 namespace {
 
 using helioloop::StepState;
-using helioloop::tools::Batched;
 using helioloop::tools::formatted;
+using helioloop::tools::quote;
 
 constexpr const char* program = "helioloop-orbit";
 constexpr double seconds_per_day = 86400;
 
-constexpr std::string_view help_text =
-    R"(Usage: helioloop-orbit [OPTION]...
+std::string number(double value) { return formatted("%.17g", value); }
+
+const double default_step = helioloop::programs::simulator.dt;
+
+const std::string help_text = R"(Usage: helioloop-orbit [OPTION]...
 Integrate the Earth's orbit around the Sun with a fixed step and write the
 run as CSV: a row every N steps and one for the last step, or the result.
 
-  --step SECONDS          the step, a number > 0 (default 10)
+  --step SECONDS          the step, a number > 0 (default )" +
+                              number(default_step) + R"()
   --years Y               the span in Julian years, fractions allowed, >= 0
                           (default 1); the run ends with the first step past it
   --method semi-implicit|explicit
@@ -50,7 +54,8 @@ run as CSV: a row every N steps and one for the last step, or the result.
                           percent, E0 the energy at the start
   --summary               one row instead: iterations, the six extremes and
                           the relative energy error in percent
-  --output FILE           write to FILE instead of standard output
+  --output FILE           write to FILE instead of standard output ('-'),
+                          replacing it only once the CSV is whole
   --help                  show this help and exit
   --version               show the version and exit
 
@@ -72,56 +77,63 @@ struct Request {
   std::optional<std::string> output;
 };
 
-std::string number(double value) { return formatted("%.17g", value); }
+// The steps for which the span would be counted, or the span for the step:
+// 0.1% inside the limit, which the clock's rounding (2^-22 of the span at
+// most, summed over 2^31 steps) cannot cross, rounded to three digits away
+// from it.
+std::string three_digits(double value, bool up) {
+  const double unit = std::pow(10.0, std::floor(std::log10(value)) - 2);
+  const double rounded = (up ? std::ceil(value / unit) : std::floor(value / unit)) * unit;
+  // Among the subnormals, where a power of ten is no double.
+  return formatted("%.15g", std::isnormal(unit) && std::isnormal(rounded) ? rounded : value);
+}
+
+std::string accepted_instead(double dt, double span) {
+  const auto limit = static_cast<double>(helioloop::tools::most_steps - 1);
+  const std::string years = three_digits(dt * limit / helioloop::duration * 0.999, false);
+  if (!std::isfinite(span)) {
+    return "--years " + years + " or less would be";
+  }
+  return "--step " + three_digits(span / limit * 1.001, true) + " or more, or --years " + years + " or less, would be";
+}
+
+const helioloop::tools::Command command{program, help_text};
+
+// A step (greater than 0) or a span (0 or more) from its option's text.
+double number_of(const helioloop::tools::CommandLine& line, std::string_view option, std::string_view text,
+                 bool zero_allowed) {
+  using Kind = helioloop::tools::Decimal::Kind;
+  const helioloop::tools::Decimal number = helioloop::tools::decimal(text);
+  if (number.kind == Kind::number) {
+    if (number.value > 0 || (zero_allowed && number.value == 0)) {
+      return number.value;
+    }
+  } else if (number.kind != Kind::underflow || text.front() != '-') {
+    line.refuse_number(option, text, number.kind);
+  }
+  line.refuse_value(option, text, zero_allowed ? "the span must be 0 or more" : "the step must be greater than 0");
+}
 
 Request parse(int argc, char** argv) {
-  helioloop::tools::CommandLine line{program, argc, argv};
+  helioloop::tools::CommandLine line{command, argc, argv};
   Request request;
-  std::string step_text = "10";
-  std::string years_text = "1";
+  // The last of a repeated option counts: numbers are read once all are in.
+  std::optional<std::string_view> step_text;
+  std::optional<std::string_view> years_text;
+  std::optional<std::string_view> every_text;
+  std::optional<std::string_view> method_text;
+  std::optional<std::string_view> form_text;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
-    line.answer_help_and_version(name, help_text);
     if (name == "--step") {
-      const std::string_view text = line.value();
-      const std::optional<double> dt = helioloop::tools::decimal(text);
-      if (!dt || !std::isfinite(*dt) || !(*dt > 0)) {
-        line.refuse_value(text, "the step must be a finite number of seconds greater than 0");
-      }
-      request.settings.dt = *dt;
-      step_text = text;
+      step_text = line.value();
     } else if (name == "--years") {
-      const std::string_view text = line.value();
-      const std::optional<double> years = helioloop::tools::decimal(text);
-      if (!years || !std::isfinite(*years) || *years < 0) {
-        line.refuse_value(text, "the span must be a finite number of Julian years, 0 or more");
-      }
-      request.years = *years;
-      years_text = text;
+      years_text = line.value();
     } else if (name == "--method") {
-      const std::string_view text = line.value();
-      if (text == "semi-implicit") {
-        request.method = helioloop::Method::semi_implicit;
-      } else if (text == "explicit") {
-        request.method = helioloop::Method::explicit_euler;
-      } else {
-        line.refuse_value(text, "the method is semi-implicit or explicit");
-      }
+      method_text = line.value();
     } else if (name == "--form") {
-      const std::string_view text = line.value();
-      if (text == "folded") {
-        request.settings.form = helioloop::VelocityUpdate::folded;
-      } else if (text == "stepwise") {
-        request.settings.form = helioloop::VelocityUpdate::stepwise;
-      } else {
-        line.refuse_value(text, "the form is folded or stepwise");
-      }
+      form_text = line.value();
     } else if (name == "--every") {
-      const std::string_view text = line.value();
-      const std::optional<std::int64_t> every = helioloop::tools::whole_number<std::int64_t>(text);
-      if (!every || *every < 1) {
-        line.refuse_value(text, "N is a whole number of steps, 1 or more");
-      }
-      request.every = every;
+      every_text = line.value();
     } else if (name == "--energy-deviation") {
       line.no_value();
       request.energy_deviation = true;
@@ -131,8 +143,31 @@ Request parse(int argc, char** argv) {
     } else if (name == "--output") {
       request.output = line.file_name();
     } else {
-      line.refuse("unknown option '" + std::string{name} + "'");
+      line.refuse_unknown();
     }
+  }
+  if (method_text == "explicit") {
+    request.method = helioloop::Method::explicit_euler;
+  } else if (method_text && method_text != "semi-implicit") {
+    line.refuse_value("--method", *method_text, "the method is semi-implicit or explicit");
+  }
+  if (form_text == "stepwise") {
+    request.settings.form = helioloop::VelocityUpdate::stepwise;
+  } else if (form_text && form_text != "folded") {
+    line.refuse_value("--form", *form_text, "the form is folded or stepwise");
+  }
+  if (step_text) {
+    request.settings.dt = number_of(line, "--step", *step_text, false);
+  }
+  if (years_text) {
+    request.years = number_of(line, "--years", *years_text, true);
+  }
+  if (every_text) {
+    const std::optional<std::int64_t> every = helioloop::tools::whole_number<std::int64_t>(*every_text);
+    if (!every || *every < 1) {
+      line.refuse_value("--every", *every_text, "N is a whole number of steps, 1 or more");
+    }
+    request.every = every;
   }
   if (request.summary && request.every) {
     line.refuse("--every spaces rows, and --summary writes none");
@@ -142,8 +177,10 @@ Request parse(int argc, char** argv) {
   }
   const double span = request.years * helioloop::duration;
   if (!std::isfinite(span) || !helioloop::tools::run_steps(request.settings.dt, span)) {
-    line.refuse("--step " + step_text + " --years " + years_text + ": more than " +
-                std::to_string(helioloop::tools::most_steps) + " steps, which the run's 32-bit counter cannot count");
+    line.refuse("--step " + quote(step_text.value_or(number(default_step))) + " --years " +
+                quote(years_text.value_or("1")) + ": more than " + std::to_string(helioloop::tools::most_steps) +
+                " steps, which the run's 32-bit counter cannot count; " + accepted_instead(request.settings.dt, span) +
+                " accepted");
   }
   return request;
 }
@@ -151,7 +188,7 @@ Request parse(int argc, char** argv) {
 // Every Nth step's row as it comes, and the last step's where it was not one.
 class Rows {
  public:
-  Rows(Batched& out, std::int64_t every, bool deviation) : out_{out}, every_{every}, deviation_{deviation} {}
+  Rows(helioloop::Output& out, std::int64_t every, bool deviation) : out_{out}, every_{every}, deviation_{deviation} {}
 
   void operator()(const StepState& state) {
     ++step_;
@@ -171,15 +208,15 @@ class Rows {
  private:
   void write(const StepState& state) {
     if (!deviation_) {
-      out_.add(formatted("%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v, state.e));
+      out_.write(formatted("%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v, state.e));
       return;
     }
     const double relative = (state.e - start_energy_) / std::fabs(start_energy_);
-    out_.add(formatted("%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v, state.e,
-                       relative, relative * 100));
+    out_.write(formatted("%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v,
+                         state.e, relative, relative * 100));
   }
 
-  Batched& out_;
+  helioloop::Output& out_;
   std::int64_t every_;
   bool deviation_;
   double start_energy_ = helioloop::energy(helioloop::eah, helioloop::aphelion_speed);
@@ -200,25 +237,26 @@ int main(int argc, char** argv) {
                static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
                                                                 static_cast<double>(helioloop::tools::most_steps))))));
 
-  const int fd = request.output ? helioloop::tools::open_for_writing(program, *request.output) : STDOUT_FILENO;
-  helioloop::Output out{program, fd, ::write, request.output ? *request.output : "stdout"};
+  helioloop::tools::TableOutput table{program, request.output};
+  helioloop::Output& out = table.out();
   const helioloop::StudyRun run{request.method, span};
+  // The header before the run, so that a lost output is told at once.
   if (request.summary) {
-    // The header before the run, so that a lost output is told at once.
     out.line("iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J,energy_error_percent");
+    out.flush();
     const helioloop::RunResult r = helioloop::run_orbit_observed(request.settings, run, helioloop::NoObserver{});
     out.line(std::to_string(r.iterations), ",", number(r.maxr), ",", number(r.minr), ",", number(r.maxv), ",",
              number(r.minv), ",", number(r.maxe), ",", number(r.mine), ",",
              number(helioloop::relative_energy_error(r)));
-    return 0;
+  } else {
+    out.line(request.energy_deviation
+                 ? "time_days,radius_m,speed_m_s,energy_J,energy_deviation_relative,energy_deviation_percent"
+                 : "time_days,radius_m,speed_m_s,energy_J");
+    out.flush();
+    Rows rows{out, every, request.energy_deviation};
+    helioloop::run_orbit_observed(request.settings, run, rows);
+    rows.finish();
   }
-  Batched batched{out};
-  batched.add(request.energy_deviation
-                  ? "time_days,radius_m,speed_m_s,energy_J,energy_deviation_relative,energy_deviation_percent\n"
-                  : "time_days,radius_m,speed_m_s,energy_J\n");
-  batched.flush();
-  Rows rows{batched, every, request.energy_deviation};
-  helioloop::run_orbit_observed(request.settings, run, rows);
-  rows.finish();
+  table.finish();
   return 0;
 }

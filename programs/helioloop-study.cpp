@@ -9,13 +9,11 @@
 //
 // The step table (the default), one row per step: 1 s, √10 s, 10 s, then
 // eight equal factors up to a day (see energy_study.hpp). Its row for 10 s,
-//   step_s,semi_implicit_error_percent,explicit_euler_error_percent
 //   10,6.6697002984562737e-06,0.0025040696026439983
 // is the year of the simulator: |maxe − mine|·100/|maxe| is its report's
 // 0.0000067 %, and explicit Euler's 0.0025 % is 375 times that.
 //
 // The year table, one row per year of a century at a 1000 s step. Its last row,
-//   year,semi_implicit_min_percent,semi_implicit_max_percent,explicit_euler_min_percent,explicit_euler_max_percent
 //   100,-0.00033160059936000193,0.00033537893752292361,16.917699516319843,17.03756577924872
 // holds the smallest and largest (E − E₀)·100/|E₀| of the hundredth year's
 // steps, E₀ the start's energy: the semi-implicit energy still swings within
@@ -26,8 +24,6 @@
 // once all are done, so the output is the same bytes for any number of
 // threads; the header goes first, so that a lost output is told before the
 // runs. The last digits follow the platform's pow.
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -40,6 +36,7 @@
 #include "output.hpp"
 #include "parallel_runs.hpp"
 #include "start_up.hpp"
+#include "table_output.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -49,27 +46,49 @@ constexpr const char* program = "helioloop-study";
 // More threads than runs would idle; far more is surely a slip.
 constexpr long most_jobs = 1024;
 
-constexpr std::string_view help_text =
-    R"(Usage: helioloop-study [OPTION]...
+// The columns of a table, as the help text lists them: their names joined
+// by commas, broken after a comma to fit the help's width.
+std::string listed(std::string_view columns) {
+  std::string text;
+  std::size_t width = 0;
+  for (std::size_t at = 0; at < columns.size();) {
+    const std::size_t comma = columns.find(',', at);
+    const std::size_t end = comma == std::string_view::npos ? columns.size() : comma + 1;
+    if (width > 0 && width + (end - at) > 60) {
+      text += "\n                  ";
+      width = 0;
+    }
+    text += columns.substr(at, end - at);
+    width += end - at;
+    at = end;
+  }
+  return text;
+}
+
+const std::string help_text = std::string{R"(Usage: helioloop-study [OPTION]...
 Measure the integrator's relative energy error, semi-implicit Euler beside
 explicit Euler, and write one table as CSV.
 
   --table steps   the error after one year against the step, 1 s to a day
-                  (default): step_s,semi_implicit_error_percent,
-                  explicit_euler_error_percent
+                  (default):
+                  )"} + listed(helioloop::study::step_columns) +
+                              R"(
   --table years   the energy's smallest and largest deviation from the start
                   within each year of a century at a 1000 s step, in percent:
-                  year,semi_implicit_min_percent,semi_implicit_max_percent,
-                  explicit_euler_min_percent,explicit_euler_max_percent
+                  )" + listed(helioloop::study::year_columns) +
+                              R"(
   --jobs N        run on at most N threads (default: the processors this
                   process may use); the output is the same for every N
-  --output FILE   write to FILE instead of standard output
+  --output FILE   write to FILE instead of standard output ('-'), replacing
+                  it only once the table is whole
   --help          show this help and exit
   --version       show the version and exit
 
 Exit status: 0 when the table was written, 1 when memory ran out, 2 for a bad
 argument, 101 when writing failed (one line on standard error says why).
 )";
+
+const helioloop::tools::Command command{program, help_text};
 
 enum class Table { steps, years };
 
@@ -80,31 +99,33 @@ struct Request {
 };
 
 Request parse(int argc, char** argv) {
-  helioloop::tools::CommandLine line{program, argc, argv};
+  helioloop::tools::CommandLine line{command, argc, argv};
   Request request;
+  // The last of a repeated option counts: values are read once all are in.
+  std::optional<std::string_view> table_text;
+  std::optional<std::string_view> jobs_text;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
-    line.answer_help_and_version(name, help_text);
     if (name == "--table") {
-      const std::string_view text = line.value();
-      if (text == "steps") {
-        request.table = Table::steps;
-      } else if (text == "years") {
-        request.table = Table::years;
-      } else {
-        line.refuse_value(text, "the table is steps or years");
-      }
+      table_text = line.value();
     } else if (name == "--jobs") {
-      const std::string_view text = line.value();
-      const std::optional<long> jobs = helioloop::tools::whole_number(text);
-      if (!jobs || *jobs < 1 || *jobs > most_jobs) {
-        line.refuse_value(text, "N is a whole number of threads from 1 to " + std::to_string(most_jobs));
-      }
-      request.jobs = static_cast<unsigned>(*jobs);
+      jobs_text = line.value();
     } else if (name == "--output") {
       request.output = line.file_name();
     } else {
-      line.refuse("unknown option '" + std::string{name} + "'");
+      line.refuse_unknown();
     }
+  }
+  if (table_text == "years") {
+    request.table = Table::years;
+  } else if (table_text && table_text != "steps") {
+    line.refuse_value("--table", *table_text, "the table is steps or years");
+  }
+  if (jobs_text) {
+    const std::optional<long> jobs = helioloop::tools::whole_number(*jobs_text);
+    if (!jobs || *jobs < 1 || *jobs > most_jobs) {
+      line.refuse_value("--jobs", *jobs_text, "N is a whole number of threads from 1 to " + std::to_string(most_jobs));
+    }
+    request.jobs = static_cast<unsigned>(*jobs);
   }
   return request;
 }
@@ -112,16 +133,16 @@ Request parse(int argc, char** argv) {
 std::string number(double value) { return helioloop::tools::formatted("%.17g", value); }
 
 void write_steps(helioloop::Output& out, unsigned jobs) {
-  out.line("step_s,semi_implicit_error_percent,explicit_euler_error_percent");
+  out.line(helioloop::study::step_columns);
+  out.flush();
   for (const helioloop::study::StepError& row : helioloop::study::step_table(jobs)) {
     out.line(number(row.dt), ",", number(row.semi_implicit), ",", number(row.explicit_euler));
   }
 }
 
 void write_years(helioloop::Output& out, unsigned jobs) {
-  out.line(
-      "year,semi_implicit_min_percent,semi_implicit_max_percent,explicit_euler_min_percent,"
-      "explicit_euler_max_percent");
+  out.line(helioloop::study::year_columns);
+  out.flush();
   for (const helioloop::study::YearBand& row : helioloop::study::year_table(jobs)) {
     out.line(std::to_string(row.year), ",", number(row.semi_implicit_min), ",", number(row.semi_implicit_max), ",",
              number(row.explicit_euler_min), ",", number(row.explicit_euler_max));
@@ -133,12 +154,12 @@ void write_years(helioloop::Output& out, unsigned jobs) {
 int main(int argc, char** argv) {
   helioloop::start_up(program);
   const Request request = parse(argc, argv);
-  const int fd = request.output ? helioloop::tools::open_for_writing(program, *request.output) : STDOUT_FILENO;
-  helioloop::Output out{program, fd, ::write, request.output ? *request.output : "stdout"};
+  helioloop::tools::TableOutput table{program, request.output};
   if (request.table == Table::steps) {
-    write_steps(out, request.jobs);
+    write_steps(table.out(), request.jobs);
   } else {
-    write_years(out, request.jobs);
+    write_years(table.out(), request.jobs);
   }
+  table.finish();
   return 0;
 }

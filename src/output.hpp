@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -23,23 +24,37 @@ inline constexpr int wrote_nothing = -1;
 int write_all(ssize_t (*write_fn)(int fd, const void* data, std::size_t size), int fd, const char* data,
               std::size_t size);
 
-// Standard output, line-buffered whether it is a terminal, a pipe or a file:
-// text is held until a line feed, then everything through the last line feed
-// goes to the system in one write(2), continued after a short write and
-// repeated after EINTR. A descriptor that is not open drops the text; one that
-// is open but not for writing fails like any other (EBADF either way, so the
-// system is asked which). A failure writes
+// A writer on a descriptor, standard output by default. A failure writes
 //   <program>: failed printing to stdout: <reason> (os error <errno>)
-// to stderr and ends the process at once with status 101, writing nothing more.
-// A writer on another descriptor names its stream in that line instead.
+// to stderr and ends the process at once with status 101 (end_failed),
+// writing nothing more. A writer on another descriptor names its stream in
+// that line instead.
+//
+// Output::lines, the programs' reports: line-buffered whether the
+// descriptor is a terminal, a pipe or a file; text is held until a line
+// feed, then everything through the last line feed goes to the system in
+// one write(2). A full non-blocking descriptor (EAGAIN) is a failure.
+//
+// Output::rows, the commands' tables: whole lines are held and handed over
+// together, no write larger than a pipe takes at once (PIPE_BUF), so that a
+// reader never gets part of a row however the writer ends; a line longer
+// than that goes alone. A full non-blocking descriptor is waited for, as a
+// blocking one would be.
+//
+// Either way a write is continued after a short write and repeated after
+// EINTR; a signal deferred by end_signals_between_rows is taken at the end
+// of a row.
 class Output {
  public:
   using WriteFn = ssize_t (*)(int fd, const void* data, std::size_t size);
 
+  enum class Mode { lines, rows };
+
   static constexpr int failure_status = 101;
+  static constexpr std::size_t atomic_bytes = PIPE_BUF;
 
   explicit Output(std::string_view program, int fd = STDOUT_FILENO, WriteFn write_fn = ::write,
-                  std::string_view stream = "stdout");
+                  std::string_view stream = "stdout", Mode mode = Mode::lines);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
   // Text still held is written out.
@@ -47,7 +62,8 @@ class Output {
 
   void write(std::string_view text);
 
-  // The parts, then a line feed; the whole line in one system write.
+  // The parts, then a line feed; in Mode::lines the whole line in one
+  // system write.
   template <typename... Parts>
   void line(const Parts&... parts) {
     (held_.append(std::string_view{parts}), ...);
@@ -58,12 +74,14 @@ class Output {
 
  private:
   void hand_over(std::size_t size);
+  int hand_over_rows(const char* data, std::size_t size) const;
   [[noreturn]] void fail(int error) const;
 
   std::string program_;
   std::string stream_;
   int fd_;
   WriteFn write_fn_;
+  Mode mode_;
   std::string held_;
 };
 

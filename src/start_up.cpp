@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "ending.hpp"
 #include "output.hpp"
 
 namespace helioloop {
@@ -25,7 +26,7 @@ std::terminate_handler runtime_terminate = nullptr;
 
 [[noreturn]] void out_of_memory() {
   write_all(::write, STDERR_FILENO, out_of_memory_line, out_of_memory_size);
-  std::_Exit(out_of_memory_status);
+  end_failed(out_of_memory_status);
 }
 
 // The runtime calls std::terminate with no exception active when it cannot

@@ -1,6 +1,7 @@
 // What the user commands are built on: the count of a run's steps, found
 // before the run, against the loop itself; runs spread over threads, each
-// once and the longest first; and the processors the affinity mask leaves.
+// once and the longest first; the processors the affinity mask leaves; and
+// the command lines' quoting and numbers.
 
 #include <gtest/gtest.h>
 
@@ -8,18 +9,26 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <vector>
 
+#include "command_line.hpp"
 #include "orbit.hpp"
 #include "orbit_run.hpp"
 #include "parallel_runs.hpp"
 #include "programs.hpp"
 #include "run_steps.hpp"
+#include "splitmix.hpp"
 
 namespace helioloop {
 namespace {
@@ -55,8 +64,103 @@ TEST(RunSteps, RefusesMoreThanTheLimit) {
   // A clock that never passes the span, its steps too small to move it.
   EXPECT_EQ(tools::run_steps(1e-30, 1e10, 1000), std::nullopt);
   EXPECT_EQ(tools::run_steps(1e-9, duration), std::nullopt);
-  EXPECT_EQ(tools::most_steps, 2147483648);
 }
+
+// GNU quotearg's quoting in the C locale, but that UTF-8 passes whole.
+TEST(Quote, EscapesWhatWouldLeaveTheLineOrReachTheTerminalRaw) {
+  struct Case {
+    std::string text;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"semi", "'semi'"},
+      {"", "''"},
+      {"x\nfake", "'x\\nfake'"},
+      {"\a\b\t\v\f\r", "'\\a\\b\\t\\v\\f\\r'"},
+      {"\x1b[31m", "'\\033[31m'"},
+      {std::string{"\x01\x7f", 2}, "'\\001\\177'"},
+      {"it's \\", "'it\\'s \\\\'"},
+      {"\xc3\xa9t\xc3\xa9 \xe2\x88\x86t \xf0\x9f\x9a\x80", "'\xc3\xa9t\xc3\xa9 \xe2\x88\x86t \xf0\x9f\x9a\x80'"},
+      {"\xff\xfe", "'\\377\\376'"},
+      {"\xc3", "'\\303'"},                             // cut short
+      {"\xc3\x28", "'\\303('"},                        // no continuation
+      {"\xc0\xaf", "'\\300\\257'"},                    // overlong
+      {"\xed\xa0\x80", "'\\355\\240\\200'"},           // a surrogate
+      {"\xf4\x90\x80\x80", "'\\364\\220\\200\\200'"},  // past U+10FFFF
+      {"\xc2\x85", "'\\302\\205'"},                    // NEL, a C1 control
+      {"\xc2\xa0", "'\xc2\xa0'"},                      // no-break space
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tools::quote(c.text), c.quoted);
+  }
+}
+
+TEST(Decimal, ReadsDecimalNumbersAndTellsWhatElseItIs) {
+  using Kind = tools::Decimal::Kind;
+  struct Case {
+    const char* text;
+    Kind kind;
+    double value;
+  };
+  const Case cases[] = {
+      {"10", Kind::number, 10},
+      {"0.1", Kind::number, 0.1},
+      {".5", Kind::number, 0.5},
+      {"5.", Kind::number, 5},
+      {"-2.5e3", Kind::number, -2500},
+      {"1E+2", Kind::number, 100},
+      {"4.9e-324", Kind::number, 4.9e-324},  // the smallest subnormal
+      {"2.2250738585072011e-308", Kind::number, 2.2250738585072011e-308},
+      {"1.7976931348623157e308", Kind::number, 1.7976931348623157e308},
+      {"1e400", Kind::overflow, 0},
+      {"-1e400", Kind::overflow, 0},
+      {"1e-400", Kind::underflow, 0},
+      {"-1e-400", Kind::underflow, 0},
+      {"0e-400", Kind::number, 0},
+      {"", Kind::not_a_number, 0},
+      {"-", Kind::not_a_number, 0},
+      {".", Kind::not_a_number, 0},
+      {"1e", Kind::not_a_number, 0},
+      {"1e+", Kind::not_a_number, 0},
+      {"+1", Kind::not_a_number, 0},
+      {" 1", Kind::not_a_number, 0},
+      {"1 ", Kind::not_a_number, 0},
+      {"0x10", Kind::not_a_number, 0},
+      {"inf", Kind::not_a_number, 0},
+      {"nan", Kind::not_a_number, 0},
+      {"1,5", Kind::not_a_number, 0},
+      {"10s", Kind::not_a_number, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const tools::Decimal d = tools::decimal(c.text);
+    EXPECT_EQ(d.kind, c.kind);
+    if (c.kind == Kind::number) {
+      EXPECT_EQ(d.value, c.value);
+    }
+  }
+  EXPECT_TRUE(std::signbit(tools::decimal("-0").value));
+}
+
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+// Where the library has from_chars for double, its nearest doubles are
+// strtod's: the same answers whichever library a build has.
+TEST(Decimal, AgreesWithFromChars) {
+  std::uint64_t state = 20261221;
+  for (int i = 0; i < 100'000; ++i) {
+    const std::uint64_t r = support::splitmix64(state);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*e", static_cast<int>(r % 25), std::bit_cast<double>(r & 0x7fefffffffffffffU));
+    double expected = 0;
+    if (std::from_chars(text, text + std::strlen(text), expected).ec != std::errc{}) {
+      continue;  // rounded past the largest double
+    }
+    const tools::Decimal d = tools::decimal(text);
+    ASSERT_EQ(d.kind, tools::Decimal::Kind::number) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(d.value), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
+}
+#endif
 
 TEST(RunLongestFirst, RunsEachOnceOnAnyNumberOfThreads) {
   const std::vector<double> costs = {3, 9, 1, 9, 4, 0, 2};

@@ -1,12 +1,14 @@
 #include "launch.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/personality.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,8 @@ bool deny(long syscall) {
     case Stdout::no_reader:
     case Stdout::full_nonblocking_pipe:
     case Stdout::seqpacket:
+    case Stdout::stream_socket:
+    case Stdout::nonblocking_pipe:
       to_stdout(out[1], "the pipe or socket for stdout");
       break;
     case Stdout::closed:
@@ -200,6 +204,11 @@ bool deny(long syscall) {
     const rlimit descriptors{launch.descriptor_limit, launch.descriptor_limit};
     check(::setrlimit(RLIMIT_NOFILE, &descriptors) == 0, "setrlimit(RLIMIT_NOFILE)");
   }
+  if (launch.user >= 0 && ::geteuid() == 0) {
+    check(::setgroups(0, nullptr) == 0 && ::setgid(static_cast<gid_t>(launch.user)) == 0 &&
+              ::setuid(static_cast<uid_t>(launch.user)) == 0,
+          "setuid");
+  }
   if (launch.denied_syscall >= 0) {
     check(deny(launch.denied_syscall), "the seccomp filter");
   }
@@ -218,7 +227,9 @@ Outcome run(const std::string& path, const Launch& launch) {
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
   const bool made = launch.out == Stdout::seqpacket ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) == 0
-                                                    : ::pipe2(out, O_CLOEXEC) == 0;
+                    : launch.out == Stdout::stream_socket
+                        ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) == 0
+                        : ::pipe2(out, O_CLOEXEC) == 0;
   if (!made || ::pipe2(err, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe or socket pair";
     return {};
@@ -227,6 +238,10 @@ Outcome run(const std::string& path, const Launch& launch) {
     close_if_open(out[0]);
   }
   const std::size_t filled = launch.out == Stdout::full_nonblocking_pipe ? fill(out[1]) : 0;
+  if (launch.out == Stdout::nonblocking_pipe) {
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(out[1], F_SETFL, ::fcntl(out[1], F_GETFL) | O_NONBLOCK);
+  }
   int file = -1;
   if (launch.out == Stdout::file || launch.out == Stdout::read_only_file) {
     file = scratch_file();
@@ -259,7 +274,8 @@ Outcome run(const std::string& path, const Launch& launch) {
   if (launch.out == Stdout::full_nonblocking_pipe) {
     kept = out[0];
     out[0] = -1;
-  } else if (launch.out != Stdout::pipe && launch.out != Stdout::seqpacket) {
+  } else if (launch.out != Stdout::pipe && launch.out != Stdout::seqpacket && launch.out != Stdout::stream_socket &&
+             launch.out != Stdout::nonblocking_pipe) {
     close_if_open(out[0]);
   }
 
@@ -276,8 +292,20 @@ Outcome run(const std::string& path, const Launch& launch) {
   bool signalled = false;
   while (out[0] >= 0 || err[0] >= 0) {
     kill_at_deadline();
+    if (launch.signal_after_ms >= 0 && !signalled &&
+        std::chrono::steady_clock::now() >= started + std::chrono::milliseconds{launch.signal_after_ms}) {
+      ::kill(pid, launch.signal);
+      signalled = true;
+    }
+    struct stat written {};
+    if (launch.signal_after_bytes >= 0 && !signalled && file >= 0 && ::fstat(file, &written) == 0 &&
+        written.st_size >= launch.signal_after_bytes) {
+      ::kill(pid, launch.signal);
+      signalled = true;
+    }
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    if (::poll(fds, 2, 100) <= 0) {
+    const bool watching = (launch.signal_after_ms >= 0 || launch.signal_after_bytes >= 0) && !signalled;
+    if (::poll(fds, 2, watching ? 5 : 100) <= 0) {
       continue;
     }
     char buffer[65536];

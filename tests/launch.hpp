@@ -28,6 +28,11 @@ enum class Stdout {
   // One end of a SOCK_SEQPACKET socket pair, which keeps write boundaries:
   // each of Outcome::reads is then exactly one write(2) of the program.
   seqpacket,
+  // One end of a SOCK_STREAM socket pair, read by the test.
+  stream_socket,
+  // A pipe of one page set O_NONBLOCK by its owner, read by the test as
+  // it comes: a table of more than a page meets it full.
+  nonblocking_pipe,
 };
 
 struct Launch {
@@ -42,6 +47,10 @@ struct Launch {
   // lines, as a user's kill or Ctrl-C does.
   int signal_after_lines = -1;
   int signal = SIGTERM;
+  // Or once this long has passed since the start, wherever stdout goes.
+  int signal_after_ms = -1;
+  // Or once the file of Stdout::file holds this many bytes.
+  long signal_after_bytes = -1;
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t descriptor_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;  // bytes, as prlimit --as sets it
@@ -57,6 +66,9 @@ struct Launch {
   // A seccomp filter, as a sandbox sets one, makes this system call fail
   // with EPERM in the program; -1 for none.
   long denied_syscall = -1;
+  // The program runs as this user and group where the test runs as root
+  // (for a directory root could write anyway); -1 for the test's own.
+  int user = -1;
 };
 
 struct Outcome {

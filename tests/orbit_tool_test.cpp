@@ -227,7 +227,13 @@ TEST(OrbitCommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--years", "-1"}, "--years '-1'"},
       {{"--years", "nan"}, "--years 'nan'"},
       {{"--years", "-inf"}, "--years '-inf'"},
-      {{"--years", "1e308"}, "--years 1e308"},
+      {{"--years", "1e308"}, "--years '1e308': more than 2147483648 steps"},
+      {{"--step", "1e400"}, "--step '1e400' overflows a double"},
+      {{"--step", "1e-400"}, "--step '1e-400' is below the smallest positive double"},
+      {{"--years", "1e-400"}, "--years '1e-400' is below the smallest positive double"},
+      {{"--step", "-1e-400"}, "--step '-1e-400': the step must be greater than 0"},
+      {{"--step", "0x10"}, "--step '0x10' is not a decimal number"},
+      {{"--step", "10", "--step", "0"}, "--step '0': the step must be greater than 0"},
       {{"--every", "0"}, "--every '0'"},
       {{"--every", "-1"}, "--every '-1'"},
       {{"--every", "1.5"}, "--every '1.5'"},
@@ -244,13 +250,24 @@ TEST(OrbitCommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"10"}, "unexpected argument '10'"},
       // Steps beyond the 32-bit counter: far beyond, and just beyond, where
       // the steps are counted.
-      {{"--step", "1e-9"}, "--step 1e-9 --years 1: more than 2147483648 steps"},
-      {{"--step", "1", "--years", "68.05"}, "--step 1 --years 68.05: more than 2147483648 steps"},
+      {{"--step", "1e-9"},
+       "--step '1e-9' --years '1': more than 2147483648 steps, which the run's 32-bit counter cannot count; "
+       "--step 0.0148 or more, or --years 6.79e-08 or less, would be accepted"},
+      {{"--step", "1", "--years", "68.05"}, "--step '1' --years '68.05': more than 2147483648 steps"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
     test::expect_refused(orbit(c.args), "helioloop-orbit", c.named);
   }
+}
+
+// As the page says: the last of a repeated option counts, and a refused
+// value before it is no refusal.
+TEST(OrbitCommandLine, TheLastOfARepeatedOptionCounts) {
+  const std::vector<double> year = summary_of({});
+  ASSERT_EQ(year.size(), 8U);
+  EXPECT_EQ(summary_of({"--step", "0", "--step=10", "--years", "-1", "--years", "1"}), year);
+  EXPECT_EQ(summary_of({"--step", "5", "--method", "bogus", "--method", "semi-implicit", "--step", "10"}), year);
 }
 
 TEST(OrbitCommandLine, HelpAndVersionGoToStandardOutput) {
@@ -305,11 +322,11 @@ TEST_F(OutputFile, ThatCannotBeWrittenEndsIt101) {
   const test::Outcome missing = orbit({"--summary", "--output", dir_ + "/no/orbit.csv"});
   EXPECT_EQ(missing.status, 101);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "helioloop-orbit: cannot open " + dir_ +
-                             "/no/orbit.csv for writing: No such file or directory (os error 2)\n");
+  EXPECT_EQ(missing.err, "helioloop-orbit: cannot open '" + dir_ +
+                             "/no/orbit.csv' for writing: No such file or directory (os error 2)\n");
   const test::Outcome full = orbit({"--summary", "--output", "/dev/full"});
   EXPECT_EQ(full.status, 101);
-  EXPECT_EQ(full.err, "helioloop-orbit: failed printing to /dev/full: No space left on device (os error 28)\n");
+  EXPECT_EQ(full.err, "helioloop-orbit: failed printing to '/dev/full': No space left on device (os error 28)\n");
 }
 
 }  // namespace

@@ -99,33 +99,65 @@ TEST_F(OutputTest, InterruptedWritesAreRepeated) {
   EXPECT_EQ(FakeWrite::handed.size(), 5u);
 }
 
-// A descriptor number that is not open in this process.
-int closed_descriptor() {
-  const int fd = ::open("/dev/null", O_WRONLY);
-  ::close(fd);
-  return fd;
+// Rows of 37 bytes, as many as fill several writes.
+std::vector<std::string> rows(int count) {
+  std::vector<std::string> all;
+  for (int i = 0; i < count; ++i) {
+    char row[64];
+    std::snprintf(row, sizeof row, "%012d,0.99537037037037035,1.5e11\n", i);
+    all.emplace_back(row);
+  }
+  return all;
 }
 
-TEST_F(OutputTest, ADescriptorThatIsNotOpenDropsTheTextAndGoesOn) {
-  FakeWrite::plans = {{0, EBADF}};
-  Output out{"test", closed_descriptor(), FakeWrite::write};
-  out.line("dropped");
-  out.line("kept");
-  EXPECT_EQ(FakeWrite::taken, "kept\n");
-  EXPECT_EQ(FakeWrite::handed, (std::vector<std::string>{"dropped\n", "kept\n"}));
+TEST_F(OutputTest, RowsGoInWholeRowsOfAtMostAPipesAtomicWrite) {
+  const std::vector<std::string> table = rows(1000);
+  std::string all;
+  {
+    Output out{"test", 1, FakeWrite::write, "stdout", Output::Mode::rows};
+    for (const std::string& row : table) {
+      out.write(row);
+      all += row;
+    }
+    EXPECT_GE(FakeWrite::taken.size() + Output::atomic_bytes, all.size()) << "no more held than one write";
+  }
+  EXPECT_EQ(FakeWrite::taken, all);
+  ASSERT_GT(FakeWrite::handed.size(), all.size() / Output::atomic_bytes);
+  for (const std::string& write : FakeWrite::handed) {
+    EXPECT_LE(write.size(), Output::atomic_bytes);
+    if (&write != &FakeWrite::handed.back()) {
+      EXPECT_GT(write.size(), Output::atomic_bytes - table[0].size()) << "as many rows as fit";
+    }
+    EXPECT_EQ(write.back(), '\n');
+    EXPECT_EQ(write.size() % table[0].size(), 0U);
+  }
 }
 
-TEST_F(OutputTest, ARealDescriptorThatIsNotOpenIsNoFailure) {
-  Output out{"test", closed_descriptor()};
-  out.line("into a descriptor that is not open");
-  out.line("and on");
-  SUCCEED();
+TEST_F(OutputTest, ARowLongerThanAnAtomicWriteGoesAlone) {
+  const std::string longer(Output::atomic_bytes + 10, 'x');
+  Output out{"test", 1, FakeWrite::write, "stdout", Output::Mode::rows};
+  out.write("a\n");
+  out.write(longer);
+  EXPECT_EQ(FakeWrite::handed, (std::vector<std::string>{"a\n"})) << "the long row is not ended";
+  out.write("\nb\n");
+  EXPECT_EQ(FakeWrite::handed, (std::vector<std::string>{"a\n", longer + "\n"}));
+  out.flush();
+  EXPECT_EQ(FakeWrite::handed.back(), "b\n");
+}
+
+// A full non-blocking descriptor: the rows wait for room, the programs'
+// lines fail (below).
+TEST_F(OutputTest, RowsWaitWhereANonBlockingDescriptorIsFull) {
+  FakeWrite::plans = {{0, EAGAIN}, {0, EAGAIN}, {3, 0}, {0, EAGAIN}};
+  Output out{"test", 1, FakeWrite::write, "stdout", Output::Mode::rows};
+  out.line("waited");
+  out.flush();
+  EXPECT_EQ(FakeWrite::taken, "waited\n");
 }
 
 // The failing paths end the process, so each runs in a child of its own.
 
 int stdout_fd() { return 1; }
-int open_for_writing() { return ::open("/dev/null", O_WRONLY); }
 int open_for_reading_only() { return ::open("/dev/null", O_RDONLY); }
 
 struct Failure {
@@ -158,8 +190,11 @@ TEST(OutputDeathTest, AFailedWriteEndsTheProgramWithStatus101) {
        stdout_fd,
        FakeWrite::write,
        "^helioloop: failed printing to stdout: failed to write whole buffer\n$"},
-      // EBADF from a descriptor that is open, as the system says when asked.
-      {"EBADF on an open descriptor", {{0, EBADF}}, open_for_writing, FakeWrite::write, bad_descriptor},
+      {"EAGAIN on a full non-blocking descriptor",
+       {{SIZE_MAX, 0}, {0, EAGAIN}},
+       stdout_fd,
+       FakeWrite::write,
+       "^helioloop: failed printing to stdout: Resource temporarily unavailable \\(os error 11\\)\n$"},
       // The same with a real write(2) into a file opened for reading only.
       {"a real write into a read-only descriptor", {}, open_for_reading_only, ::write, bad_descriptor},
   };

@@ -102,11 +102,17 @@ TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {
     const char* named;
   };
   const Case cases[] = {
-      {{"steps"}, "unexpected argument 'steps'"},  {{"--table", "year"}, "--table 'year'"},
-      {{"--table"}, "'--table' needs a value"},    {{"--jobs", "0"}, "--jobs '0'"},
-      {{"--jobs", "-2"}, "--jobs '-2'"},           {{"--jobs", "1025"}, "--jobs '1025'"},
-      {{"--jobs", "four"}, "--jobs 'four'"},       {{"--output="}, "'--output' needs a file name"},
-      {{"--help=all"}, "'--help' takes no value"}, {{"--bogus"}, "unknown option '--bogus'"},
+      {{"steps"}, "unexpected argument 'steps'"},
+      {{"--table", "year"}, "--table 'year'"},
+      {{"--table"}, "'--table' needs a value"},
+      {{"--jobs", "0"}, "--jobs '0'"},
+      {{"--jobs", "-2"}, "--jobs '-2'"},
+      {{"--jobs", "1025"}, "--jobs '1025'"},
+      {{"--jobs", "four"}, "--jobs 'four'"},
+      {{"--output="}, "'--output' needs a file name"},
+      {{"--help=all"}, "option '--help' takes no value"},
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--jobs", "1", "--jobs", "0"}, "--jobs '0'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -48,6 +48,26 @@ inline std::vector<double> csv_numbers(const std::string& row) {
   return values;
 }
 
+// Arguments for a test's trace: each byte outside printable ASCII as \xNN,
+// a long one cut.
+inline std::string printable(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) {
+    text += text.empty() ? "" : " ";
+    for (std::size_t i = 0; i < arg.size() && i < 40; ++i) {
+      const auto byte = static_cast<unsigned char>(arg[i]);
+      if (byte >= 0x20 && byte < 0x7f) {
+        text += static_cast<char>(byte);
+      } else {
+        static constexpr char hex[] = "0123456789abcdef";
+        text += std::string{"\\x"} + hex[byte >> 4] + hex[byte & 15];
+      }
+    }
+    text += arg.size() > 40 ? "..." : "";
+  }
+  return text;
+}
+
 // A value the compiler cannot see through: keeps it from folding a library
 // call on a constant with its own rounding.
 inline double opaque(double value) {

@@ -70,29 +70,32 @@ TEST(ThreeHalvesToolUsage, RefusesAPartItCannotTake) {
                             " 1/3", "1/ 3", "/3", "1/"}) {
     SCOPED_TRACE(share);
     const test::Outcome table = run({"helioloop-three-halves", {"quick", "--part", share}}, {});
-    EXPECT_EQ(table.status, 2);
-    EXPECT_EQ(table.out, "");
-    EXPECT_EQ(table.err, "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]\n");
+    test::expect_refused(table, "helioloop-three-halves", "--part '" + std::string{share} + "'");
   }
 }
 
-// A tool that takes no argument, or only its own, refuses any other with
-// its usage line and status 2 before doing anything, and answers --help
-// alone on stdout.
+// Every tool takes the commands' convention: what it does not take is
+// refused in one line naming it, with status 2, before anything is done;
+// --help and --version answer on stdout.
 struct Usage {
   const char* tool;
-  const char* line;
   std::vector<std::vector<std::string>> refused;
 };
 
 const std::vector<std::string> many(20'000, "x");
 
 const Usage usages[] = {
-    {"helioloop-margins", "usage: helioloop-margins", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
-    {"helioloop-runhex", "usage: helioloop-runhex", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
+    {"helioloop-margins", {{"--bogus"}, {""}, {"x", "--help"}, {"-h"}, {"--help=x"}, many}},
+    {"helioloop-runhex", {{"--bogus"}, {""}, {"x", "--help"}, {"-h"}, {"--version=1"}, many}},
     {"helioloop-three-halves",
-     "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]",
-     {{}, {"--bogus"}, {""}, {"quick", "--help"}, {"--help", "quick"}, {"quick", ""}, {"quick", "--part"}, many}},
+     {{},
+      {"--bogus"},
+      {""},
+      {"quick", ""},
+      {"quick", "full"},
+      {"quick", "--part"},
+      {"quick", "--approximation=1"},
+      many}},
 };
 
 TEST(ToolUsage, RefusesWhatItDoesNotTake) {
@@ -102,22 +105,20 @@ TEST(ToolUsage, RefusesWhatItDoesNotTake) {
                    (args.empty() ? "" : args[0]) + "\"");
       const test::Outcome o = run({usage.tool, args}, {});
       EXPECT_EQ(o.signal, 0);
-      EXPECT_EQ(o.status, 2);
-      EXPECT_EQ(o.out, "");
-      EXPECT_EQ(o.err, std::string{usage.line} + "\n");
+      test::expect_refused(o, usage.tool, "(try '" + std::string{usage.tool} + " --help')");
     }
   }
 }
 
-TEST(ToolUsage, HelpGoesToStdoutAndFailsLoudlyWhenLost) {
+TEST(ToolUsage, HelpAndVersionGoToStdoutAndFailLoudlyWhenLost) {
   for (const Usage& usage : usages) {
     SCOPED_TRACE(usage.tool);
     const test::Outcome o = run({usage.tool, {"--help"}}, {});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
-    const std::string first = std::string{usage.line} + "\n";
-    EXPECT_EQ(o.out.substr(0, first.size()), first);
-    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << o.out;
+    EXPECT_EQ(o.out.rfind("Usage: " + std::string{usage.tool}, 0), 0U) << o.out;
+    const test::Outcome version = run({usage.tool, {"--version"}}, {});
+    EXPECT_EQ(version.out, std::string{usage.tool} + " (helioloop) " HELIOLOOP_VERSION "\n");
     const test::Outcome lost = run({usage.tool, {"--help"}}, {.out = test::Stdout::dev_full});
     EXPECT_EQ(lost.status, 101);
     EXPECT_EQ(lost.err,

@@ -12,17 +12,22 @@
 #include <string>
 #include <string_view>
 
+#include "command_line.hpp"
 #include "formatted.hpp"
 #include "orbit.hpp"
 #include "output.hpp"
 #include "programs.hpp"
 #include "start_up.hpp"
-#include "usage.hpp"
+#include "table_output.hpp"
 
 namespace {
 
 constexpr const char* program = "helioloop-margins";
-constexpr const char* usage = "usage: helioloop-margins";
+
+const helioloop::tools::Command command{program, R"(Usage: helioloop-margins
+Print every figure the programs' reports print with its margin: the relative
+change of the run that would move a printed digit.
+)"};
 
 using helioloop::PrintedFigure;
 
@@ -65,13 +70,9 @@ Printed read_printed(const std::string& text) {
 int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
-  if (const std::optional<int> status = helioloop::tools::answer_arguments(
-          argc, argv, program, usage,
-          "Prints every figure the programs' reports print with its margin: the relative "
-          "change of the run that would move a printed digit.")) {
-    return *status;
-  }
-  helioloop::Output out{program};
+  helioloop::tools::take_no_arguments(command, argc, argv);
+  helioloop::tools::TableOutput table{program, std::nullopt};
+  helioloop::Output& out = table.out();
   out.write(formatted("%-18s %-6s %-24s %-13s %s\n", "program", "figure", "value", "printed", "margin"));
   double smallest = INFINITY;
   std::string smallest_at;
@@ -96,5 +97,6 @@ int main(int argc, char** argv) {
     }
   }
   out.write(formatted("smallest margin: %.3g, %s\n", smallest, smallest_at.c_str()));
+  table.finish();
   return 0;
 }

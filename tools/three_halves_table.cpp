@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "batched.hpp"
+#include "command_line.hpp"
 #include "formatted.hpp"
 #include "inverse_three_halves_detail.hpp"
 #include "orbit_run.hpp"
@@ -33,7 +33,7 @@
 #include "programs.hpp"
 #include "splitmix.hpp"
 #include "start_up.hpp"
-#include "usage.hpp"
+#include "table_output.hpp"
 #include "whole_number.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
   // The last line counts the others, so that a reader sees a cut table.
-  ~Printer() { lines_.add("end " + std::to_string(printed_) + "\n"); }
+  ~Printer() { lines_.write("end " + std::to_string(printed_) + "\n"); }
 
   void operator()(double x) {
     if (index_++ % parts_ != part_) {
@@ -59,10 +59,10 @@ class Printer {
     using helioloop::tools::formatted;
     if (approximation_ && th::in_fast_range(x)) {
       const th::Approximation a = th::approximate<helioloop::native_power>(x);
-      lines_.add(formatted("%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y), bits(a.q),
-                           bits(a.c)));
+      lines_.write(formatted("%016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y),
+                             bits(a.q), bits(a.c)));
     } else {
-      lines_.add(formatted("%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y)));
+      lines_.write(formatted("%016" PRIx64 " %016" PRIx64 "\n", bits(x), bits(y)));
     }
     ++printed_;
   }
@@ -70,7 +70,7 @@ class Printer {
  private:
   static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-  helioloop::tools::Batched lines_;
+  helioloop::Output& lines_;
   long part_;
   long parts_;
   bool approximation_;
@@ -150,56 +150,59 @@ void runs(Printer& print, long every) {
   }
 }
 
-constexpr const char* usage_line = "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]";
+const helioloop::tools::Command command{program,
+                                        R"(Usage: helioloop-three-halves quick|full [--part I/N] [--approximation]
+Print arguments of the exact x^-1.5 with its results as bit patterns in hex,
+for a check in high precision.
 
-int usage() { return helioloop::tools::refuse(usage_line); }
+  --part I/N        only the arguments whose index is I modulo N
+  --approximation   with the fast path's approximation q and c
+)",
+                                        true};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   helioloop::start_up(program);
-  if (argc == 2 && std::string_view{argv[1]} == "--help") {
-    return helioloop::tools::help(program, usage_line,
-                                  "Prints arguments of the exact x^-1.5 with its results as bit patterns in hex, "
-                                  "for a check in high precision.");
-  }
-  if (argc < 2) {
-    return usage();
-  }
-  const std::string_view list = argv[1];
-  if (list != "quick" && list != "full") {
-    return usage();
-  }
+  helioloop::tools::CommandLine line{command, argc, argv};
+  std::optional<bool> full;
   long part = 0;
   long parts = 1;
   bool approximation = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--approximation") {
+  for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
+    if (line.is_operand() && !full && (name == "quick" || name == "full")) {
+      full = name == "full";
+    } else if (name == "--approximation") {
+      line.no_value();
       approximation = true;
-    } else if (arg == "--part" && i + 1 < argc) {
+    } else if (name == "--part") {
       // I/N: the Ith of N parts, counted from 0.
-      const std::string_view share = argv[++i];
+      const std::string_view share = line.value();
       const std::size_t slash = share.find('/');
       const std::optional<long> ith = helioloop::tools::whole_number(share.substr(0, slash));
       const std::optional<long> of =
           slash == std::string_view::npos ? std::nullopt : helioloop::tools::whole_number(share.substr(slash + 1));
       if (!ith || !of || *of < 1 || *ith < 0 || *ith >= *of) {
-        return usage();
+        line.refuse_value(name, share, "I/N with 0 <= I < N");
       }
       part = *ith;
       parts = *of;
     } else {
-      return usage();
+      line.refuse_unknown();
     }
   }
-  const bool full = list == "full";
-  helioloop::Output out{program};
-  Printer print{out, part, parts, approximation};
-  edges(print);
-  boundaries(print);
-  near_midpoints(print);
-  random(print, full ? 10'000'000 : 200'000);
-  runs(print, full ? 1 : 64);
+  if (!full) {
+    line.refuse("which list: quick or full");
+  }
+  helioloop::tools::TableOutput table{program, std::nullopt};
+  {
+    Printer print{table.out(), part, parts, approximation};
+    edges(print);
+    boundaries(print);
+    near_midpoints(print);
+    random(print, *full ? 10'000'000 : 200'000);
+    runs(print, *full ? 1 : 64);
+  }
+  table.finish();
   return 0;
 }

@@ -1,32 +1,43 @@
 #include "command_line.hpp"
 
-#include <fcntl.h>
-
 #include <cerrno>
-#include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <system_error>
 
 #include "output.hpp"
 
 namespace helioloop::tools {
 
-CommandLine::CommandLine(std::string_view program, int argc, const char* const* argv)
-    : program_{program}, argc_{argc}, argv_{argv} {}
+CommandLine::CommandLine(const Command& command, int argc, const char* const* argv)
+    : command_{command}, argc_{argc}, argv_{argv} {}
 
 std::string_view CommandLine::next() {
   if (index_ >= argc_) {
     return {};
   }
   const std::string_view argument = argv_[index_++];
-  if (argument.size() <= 2 || argument.substr(0, 2) != "--") {
-    refuse("unexpected argument '" + std::string{argument} + "'");
+  attached_.reset();
+  name_ = argument;
+  operand_ = argument.size() <= 2 || argument.substr(0, 2) != "--";
+  if (operand_) {
+    // An empty one too: the caller would take it for the end.
+    if (!command_.operands || argument.empty()) {
+      refuse_unknown();
+    }
+    return argument;
   }
   const std::size_t equals = argument.find('=');
   name_ = argument.substr(0, equals);
-  attached_.reset();
   if (equals != std::string_view::npos) {
     attached_ = argument.substr(equals + 1);
+  }
+  if (name_ == "--help" || name_ == "--version") {
+    no_value();
+    // Through the programs' writer: a lost answer fails as a lost report does.
+    Output out{command_.name};
+    out.write(name_ == "--help" ? command_.help : version_line(command_.name) + "\n");
+    out.flush();
+    std::exit(0);
   }
   return name_;
 }
@@ -36,7 +47,7 @@ std::string_view CommandLine::value() {
     return *attached_;
   }
   if (index_ >= argc_) {
-    refuse("option '" + std::string{name_} + "' needs a value");
+    refuse("option " + quote(name_) + " needs a value");
   }
   return argv_[index_++];
 }
@@ -44,54 +55,168 @@ std::string_view CommandLine::value() {
 std::string CommandLine::file_name() {
   std::string name{value()};
   if (name.empty()) {
-    refuse("option '" + std::string{name_} + "' needs a file name");
+    refuse("option " + quote(name_) + " needs a file name");
   }
   return name;
 }
 
 void CommandLine::no_value() const {
   if (attached_) {
-    refuse("option '" + std::string{name_} + "' takes no value");
+    refuse("option " + quote(name_) + " takes no value");
   }
-}
-
-void CommandLine::answer_help_and_version(std::string_view name, std::string_view help_text) const {
-  if (name != "--help" && name != "--version") {
-    return;
-  }
-  no_value();
-  // Through the programs' writer: a lost answer fails as a lost report does.
-  Output out{program_};
-  out.write(name == "--help" ? std::string{help_text} : version_line(program_) + "\n");
-  out.flush();
-  std::exit(0);
 }
 
 void CommandLine::refuse(std::string_view why) const {
-  tell(program_ + ": " + std::string{why} + " (try '" + program_ + " --help')");
+  const std::string program = command_.name;
+  tell(program + ": " + std::string{why} + " (try '" + program + " --help')");
   std::exit(usage_status);
 }
 
-void CommandLine::refuse_value(std::string_view value, std::string_view why) const {
-  refuse(std::string{name_} + " '" + std::string{value} + "': " + std::string{why});
+void CommandLine::refuse_value(std::string_view option, std::string_view value, std::string_view why) const {
+  refuse(std::string{option} + " " + quote(value) + ": " + std::string{why});
 }
 
-std::optional<double> decimal(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
+void CommandLine::refuse_number(std::string_view option, std::string_view value, Decimal::Kind kind) const {
+  const char* const why = kind == Decimal::Kind::overflow    ? " overflows a double"
+                          : kind == Decimal::Kind::underflow ? " is below the smallest positive double"
+                                                             : " is not a decimal number";
+  refuse(std::string{option} + " " + quote(value) + why);
 }
 
-int open_for_writing(std::string_view program, const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd == -1) {
-    tell(std::string{program} + ": cannot open " + path + " for writing: " + os_error_text(errno));
-    std::exit(Output::failure_status);
+void CommandLine::refuse_unknown() const {
+  refuse((operand_ ? "unexpected argument " : "unknown option ") + quote(name_));
+}
+
+void take_no_arguments(const Command& command, int argc, const char* const* argv) {
+  CommandLine line{command, argc, argv};
+  if (!line.next().empty()) {
+    line.refuse_unknown();
   }
-  return fd;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], or 0 where the bytes there
+// are none, or encode a C1 control character.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned lead = byte(at);
+  std::size_t length = 0;
+  unsigned low = 0x80;
+  unsigned high = 0xbf;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    if (lead == 0xc2 && at + 1 < text.size() && byte(at + 1) < 0xa0) {
+      return 0;  // U+0080 to U+009F
+    }
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    low = lead == 0xe0 ? 0xa0 : 0x80;
+    high = lead == 0xed ? 0x9f : 0xbf;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    low = lead == 0xf0 ? 0x90 : 0x80;
+    high = lead == 0xf4 ? 0x8f : 0xbf;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned next = byte(at + i);
+    if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xbf)) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+  std::string quoted = "'";
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) {
+      if (const std::size_t length = utf8_length(text, at); length > 0) {
+        quoted.append(text.substr(at, length));
+        at += length;
+        continue;
+      }
+    }
+    ++at;
+    constexpr std::string_view letters = "abtnvfr";  // \a is 7, \r is 13
+    if (c >= 7 && c <= 13) {
+      quoted += '\\';
+      quoted += letters[c - 7];
+    } else if (c == '\\' || c == '\'') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7f) {
+      quoted += '\\';
+      quoted += static_cast<char>('0' + (c >> 6));
+      quoted += static_cast<char>('0' + ((c >> 3) & 7));
+      quoted += static_cast<char>('0' + (c & 7));
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// -?(digits[.digits]|.digits)([eE][+-]?digits)?
+bool decimal_syntax(std::string_view text) {
+  std::size_t at = text.substr(0, 1) == "-" ? 1 : 0;
+  std::size_t digits = 0;
+  for (; at < text.size() && is_digit(text[at]); ++at) {
+    ++digits;
+  }
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && is_digit(text[at]); ++at) {
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    return false;
+  }
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+      ++at;
+    }
+    std::size_t exponent = 0;
+    for (; at < text.size() && is_digit(text[at]); ++at) {
+      ++exponent;
+    }
+    if (exponent == 0) {
+      return false;
+    }
+  }
+  return at == text.size();
+}
+
+}  // namespace
+
+Decimal decimal(std::string_view text) {
+  if (!decimal_syntax(text)) {
+    return {Decimal::Kind::not_a_number, 0};
+  }
+  const std::string terminated{text};
+  errno = 0;
+  const double value = std::strtod(terminated.c_str(), nullptr);
+  if (errno == ERANGE && std::isinf(value)) {
+    return {Decimal::Kind::overflow, value};
+  }
+  if (errno == ERANGE && value == 0) {
+    return {Decimal::Kind::underflow, value};
+  }
+  return {Decimal::Kind::number, value};
 }
 
 std::string version_line(std::string_view program) { return std::string{program} + " (helioloop) " HELIOLOOP_VERSION; }

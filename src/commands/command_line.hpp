@@ -1,8 +1,10 @@
 #pragma once
 
-// The user commands' command lines in GNU's long form: --name VALUE or
-// --name=VALUE, a repeated option's last value winning. A bad one ends the
-// command with one line on stderr that names it, and status 2.
+// Every command line of the user commands and the developer tools, in GNU's
+// long form: --name VALUE or --name=VALUE, the last of a repeated option
+// counting; --help and --version answered on stdout with status 0. A bad
+// argument ends the command with exactly one line on stderr that names it,
+// quoted, and status 2.
 
 #include <optional>
 #include <string>
@@ -10,48 +12,71 @@
 
 namespace helioloop::tools {
 
+inline constexpr int usage_status = 2;
+
+// A decimal or exponent-form number and nothing else: an optional '-',
+// digits with an optional point, an optional exponent; no blanks, no '+',
+// no hex, no "inf" or "nan". Read by strtod in the C locale (these
+// commands never set another), which gives the nearest double.
+struct Decimal {
+  enum class Kind { number, not_a_number, overflow, underflow };
+  Kind kind;
+  double value;  // for number; a subnormal is a number
+};
+Decimal decimal(std::string_view text);
+
+struct Command {
+  const char* name;
+  std::string help;       // the whole --help text, "Usage: <name> ..." first
+  bool operands = false;  // takes arguments that are no options
+};
+
 class CommandLine {
  public:
-  static constexpr int usage_status = 2;
+  CommandLine(const Command& command, int argc, const char* const* argv);
 
-  CommandLine(std::string_view program, int argc, const char* const* argv);
-
-  // The next option's name with its dashes ("--step"), or an empty view after
-  // the last. An argument that is no option is refused.
+  // The next option's name with its dashes ("--step"), an operand where the
+  // command takes them (is_operand() then tells), or an empty view after
+  // the last. --help and --version are answered here and end the command.
   std::string_view next();
+  bool is_operand() const { return operand_; }
   // The value of the option just read: the text after its '=', or the
   // argument that follows it.
   std::string_view value();
-  // value() as a file name, refused where it is empty.
+  // value() as a file name, refused where it is empty; "-" is stdout.
   std::string file_name();
   // For an option without a value: refuses "--summary=yes".
   void no_value() const;
-  // --help and --version, answered on stdout with status 0; any other name
-  // is left to the caller.
-  void answer_help_and_version(std::string_view name, std::string_view help_text) const;
 
   // "<program>: <why> (try '<program> --help')" on stderr, and status 2.
   [[noreturn]] void refuse(std::string_view why) const;
-  // The option just read and its value, with why that value is refused.
-  [[noreturn]] void refuse_value(std::string_view value, std::string_view why) const;
+  // "<option> '<value>': <why>".
+  [[noreturn]] void refuse_value(std::string_view option, std::string_view value, std::string_view why) const;
+  // A value decimal() reads as no number, or out of a double's range:
+  // "--step '1e400' overflows a double".
+  [[noreturn]] void refuse_number(std::string_view option, std::string_view value, Decimal::Kind kind) const;
+  // The option or operand just read, "unknown option '--x'" or
+  // "unexpected argument 'x'".
+  [[noreturn]] void refuse_unknown() const;
 
  private:
-  std::string program_;
+  const Command& command_;
   int argc_;
   const char* const* argv_;
   int index_ = 1;
   std::string_view name_;
   std::optional<std::string_view> attached_;
+  bool operand_ = false;
 };
 
-// A decimal or exponent-form number and nothing else: no blanks, no '+',
-// nothing after it. "nan" and "inf" are numbers here; callers check.
-std::optional<double> decimal(std::string_view text);
+// For a tool that takes no argument but --help and --version.
+void take_no_arguments(const Command& command, int argc, const char* const* argv);
 
-// A descriptor of path opened for writing, created or emptied: an output
-// fault, so a path that cannot be written ends the command at once with
-// status 101 and one line on stderr.
-int open_for_writing(std::string_view program, const std::string& path);
+// text in single quotes as GNU's quotearg quotes it for a message: control
+// characters, backslashes, quotes and bytes that are no UTF-8 escaped
+// ("\n", "\033", "\\", "\'"), so that it is one line and nothing reaches a
+// terminal raw.
+std::string quote(std::string_view text);
 
 // "<program> (helioloop) <version>": the --version line.
 std::string version_line(std::string_view program);

@@ -5,6 +5,7 @@
 // programs' semi-implicit step and for explicit Euler.
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 namespace helioloop::study {
@@ -13,6 +14,12 @@ namespace helioloop::study {
 // 10 s, then eight equal factors of 8640^(1/8) ≈ 3.10 up to 86400 s. 10 s,
 // the simulator's step, is one of them exactly.
 inline constexpr int sweep_size = 11;
+
+// The CSV header of each table, its column names in the order of the fields
+// of StepError and YearBand.
+inline constexpr std::string_view step_columns = "step_s,semi_implicit_error_percent,explicit_euler_error_percent";
+inline constexpr std::string_view year_columns =
+    "year,semi_implicit_min_percent,semi_implicit_max_percent,explicit_euler_min_percent,explicit_euler_max_percent";
 std::array<double, sweep_size> sweep_steps();
 
 // The relative energy error of one year, |maxe − mine|·100/|maxe| in percent,

@@ -1,0 +1,31 @@
+#pragma once
+
+// How a process that has not succeeded ends: a failure status, or a signal
+// from outside, with what it must undo first (a command's unfinished output
+// file) done on the way.
+
+namespace helioloop {
+
+// The one thing to undo before any end but success; async-signal-safe, as
+// it may run in a signal handler. Replaces the one given before.
+void undo_at_end(void (*undo)() noexcept);
+
+// The undo, then _Exit(status).
+[[noreturn]] void end_failed(int status);
+
+// From here on a signal that ends a process by default (SIGHUP, SIGINT,
+// SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, ...) still ends it by that
+// signal, after the undo; one that arrives while text is handed to the
+// system waits for the end of the row being written. A signal ignored at
+// start stays ignored. The programs' reports keep the signals' own
+// dispositions and never call this.
+void end_signals_between_rows();
+
+// For the writer, around a hand-over of whole rows: a signal that came
+// during it is taken by take_deferred_signal, at a row's end.
+void begin_hand_over();
+void end_hand_over();
+bool signal_deferred();
+[[noreturn]] void take_deferred_signal();
+
+}  // namespace helioloop
