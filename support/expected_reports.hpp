@@ -14,7 +14,7 @@ namespace helioloop::support {
 // The program's report file, all but a timing line; empty where it cannot
 // be read, which no report is.
 inline std::string expected_report(const Program& program) {
-  std::ifstream file{std::string{HELIOLOOP_REPORTS_DIR} + "/" + program.report_file, std::ios::binary};
+  std::ifstream file{std::string{HELIOLOOP_REPORTS_DIR} + "/" + program.report_file(), std::ios::binary};
   return {std::istreambuf_iterator<char>{file}, std::istreambuf_iterator<char>{}};
 }
 
