@@ -15,20 +15,23 @@
 
 namespace helioloop {
 
+// A binary's name as a test's or benchmark's instance name, which takes no
+// '-': helioloop-energy as helioloop_energy.
+inline std::string instance_name(std::string_view binary) {
+  std::string s{binary};
+  std::replace(s.begin(), s.end(), '-', '_');
+  return s;
+}
+
 struct Program {
   const char* name;  // the command, and its source programs/<name>.cpp
   RunSettings settings;
   Report report;
 
   // The report as it must read, all but a timing line: a file of the source
-  // tree's tests/reports/, which the tests, the install test and CI read.
+  // tree's tests/reports/, which the tests read.
   [[nodiscard]] std::string report_file() const { return std::string{name} + ".txt"; }
-  // The name as a test's or benchmark's instance name, which takes no '-'.
-  [[nodiscard]] std::string short_name() const {
-    std::string s = name;
-    std::replace(s.begin(), s.end(), '-', '_');
-    return s;
-  }
+  [[nodiscard]] std::string short_name() const { return instance_name(name); }
 };
 
 namespace programs {
