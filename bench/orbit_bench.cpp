@@ -189,7 +189,7 @@ void BM_year(benchmark::State& state, Year run, bool exact) {
 int main(int argc, char** argv) {
   using namespace helioloop;
   for (const Program& program : programs::table) {
-    const std::string name = program.short_name;
+    const std::string name = program.short_name();
     benchmark::RegisterBenchmark(("BM_run_orbit/" + name).c_str(), BM_run_orbit, program)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_bare_loop/" + name).c_str(), BM_bare_loop, program)

@@ -12,7 +12,7 @@ endfunction()
 
 # Each page names the version it describes, in its footer and its text: it
 # must be this one.
-set(helioloop_pages helioloop helioloop-orbit helioloop-study)
+set(helioloop_pages helioloop ${HELIOLOOP_COMMAND_NAMES})
 foreach(name ${helioloop_pages})
   file(READ ${PROJECT_SOURCE_DIR}/man/${name}.1 page)
   string(FIND "${page}" "\"helioloop ${PROJECT_VERSION}\" \"User Commands\"" in_footer)
@@ -49,11 +49,26 @@ foreach(sibling IN LISTS siblings)
   install(FILES ${man_dir}/${sibling}${page_suffix} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 # The documents the manual page's SEE ALSO names, laid out as in the source
 # so that their links hold: README.md, the pages and figures under docs/.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
+
+# Every file an install and the packages must hold, under the prefix, sorted:
+# each program's and command's binary and page, and the documents
+# packaging/installed-documents lists. The install test and the package
+# checks hold what is installed to it.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/installed-documents)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/installed-documents installed_files)
+foreach(name IN LISTS HELIOLOOP_INSTALLED)
+  list(APPEND installed_files ${CMAKE_INSTALL_BINDIR}/${name} ${CMAKE_INSTALL_MANDIR}/man1/${name}${page_suffix})
+endforeach()
+list(SORT installed_files)
+list(JOIN installed_files "\n" installed_files)
+set(HELIOLOOP_INSTALLED_FILES ${CMAKE_BINARY_DIR}/installed-files)
+file(CONFIGURE OUTPUT ${HELIOLOOP_INSTALLED_FILES} CONTENT "${installed_files}\n" @ONLY)
 
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_NAME helioloop)

@@ -1,10 +1,13 @@
 #pragma once
 
 // The three programs in one table: the name each is installed under, the run
-// it makes, the report it prints and the file holding that report as it must
-// read. The drivers print from it; the tests, the benchmark and the tools
-// iterate it, so what they check is what the programs do.
+// it makes and the report it prints. The drivers print from it; the build,
+// the tests, the benchmark and the tools iterate it, so what they check is
+// what the programs do. CMake reads the names from the rows below (one row a
+// line, the name first), so a program is added here alone.
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "orbit.hpp"
@@ -12,14 +15,23 @@
 
 namespace helioloop {
 
+// A binary's name as a test's or benchmark's instance name, which takes no
+// '-': helioloop-energy as helioloop_energy.
+inline std::string instance_name(std::string_view binary) {
+  std::string s{binary};
+  std::replace(s.begin(), s.end(), '-', '_');
+  return s;
+}
+
 struct Program {
-  const char* name;        // the command
-  const char* short_name;  // the tests' instance names
+  const char* name;  // the command, and its source programs/<name>.cpp
   RunSettings settings;
   Report report;
+
   // The report as it must read, all but a timing line: a file of the source
-  // tree's tests/reports/, which the tests, the install test and CI read.
-  const char* report_file;
+  // tree's tests/reports/, which the tests read.
+  [[nodiscard]] std::string report_file() const { return std::string{name} + ".txt"; }
+  [[nodiscard]] std::string short_name() const { return instance_name(name); }
 };
 
 namespace programs {
@@ -31,9 +43,9 @@ inline constexpr RunSettings energy_program{
 inline constexpr RunSettings baseline{.dt = 5, .form = VelocityUpdate::stepwise, .track_energy = false, .max_start = 0};
 
 inline constexpr Program table[] = {
-    {"helioloop", "simulator", simulator, Report::simulator, "helioloop.txt"},
-    {"helioloop-energy", "energy", energy_program, Report::energy, "helioloop-energy.txt"},
-    {"helioloop-baseline", "baseline", baseline, Report::baseline, "helioloop-baseline.txt"},
+    {"helioloop", simulator, Report::simulator},
+    {"helioloop-energy", energy_program, Report::energy},
+    {"helioloop-baseline", baseline, Report::baseline},
 };
 
 // The program of that command name; a name not in the table does not compile.

@@ -22,7 +22,7 @@ inline std::string reports_file(const std::string& name) {
 
 // The program's report file, all but a timing line; empty where it cannot
 // be read, which no report is.
-inline std::string expected_report(const Program& program) { return reports_file(program.report_file); }
+inline std::string expected_report(const Program& program) { return reports_file(program.report_file()); }
 
 // Whether a timing line follows the report file's text.
 inline bool timed(const std::string& report) { return report.ends_with("\n\n"); }

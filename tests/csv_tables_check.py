@@ -1,19 +1,22 @@
 #!/usr/bin/env python3
-"""Every CSV output of helioloop-orbit and helioloop-study, read by Python's
-csv module with no options: one header row of distinct column names, then
-rows of numbers, each as wide as the header, and nothing else. Where asked,
-pandas.read_csv and gnuplot with no options must see the same table.
+"""Every CSV output of the user commands, read by Python's csv module with no
+options: one header row of distinct column names, then rows of numbers, each
+as wide as the header, and nothing else. Where asked, pandas.read_csv and
+gnuplot must see the same table. Each command named is run with the
+arguments given after its name (its short run), and with those of OUTPUTS.
 
-    csv_tables_check.py BUILD_DIR [--pandas] [--gnuplot GNUPLOT]
+    csv_tables_check.py BUILD_DIR --command 'NAME [ARG]...'... [--pandas] [--gnuplot GNUPLOT]
 """
 
 import argparse
 import csv
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
 
+# More of each command's options, beside its short run.
 OUTPUTS = [
     ("helioloop-orbit", []),
     ("helioloop-orbit", ["--step", "1000", "--years", "3", "--method", "explicit", "--energy-deviation"]),
@@ -74,11 +77,17 @@ def check_gnuplot(gnuplot, what, path, header, data):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
+    parser.add_argument("--command", action="append", required=True)
     parser.add_argument("--pandas", action="store_true")
     parser.add_argument("--gnuplot")
     args = parser.parse_args()
+    runs = [(words[0], words[1:]) for words in map(shlex.split, args.command)]
+    commands = {command for command, _ in runs}
+    for command, options in OUTPUTS:
+        if command not in commands:
+            fail(" ".join([command] + options), "no such command among those the build lists")
     with tempfile.TemporaryDirectory() as work:
-        for number, (command, options) in enumerate(OUTPUTS):
+        for number, (command, options) in enumerate(runs + OUTPUTS):
             what = " ".join([command] + options)
             path = os.path.join(work, f"{number}.csv")
             done = subprocess.run([os.path.join(args.build, command), *options, "--output", path],

@@ -51,7 +51,7 @@ constexpr double fastest_plausible_run_ms = 5;
 
 void expect_report(const Program& program, const Outcome& outcome) {
   const Expected want = expected(program);
-  ASSERT_NE(want.report, "") << program.report_file;
+  ASSERT_NE(want.report, "") << program.report_file();
   if (!want.timed) {
     EXPECT_EQ(outcome.out, want.report);
     return;
@@ -274,10 +274,7 @@ TEST(LaunchHarness, AFailedSetUpEndsTheChildIn125WithAMessage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(helioloop::programs::table), [](const auto& info) {
-  std::string name = info.param.name;
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Programs, EndToEnd, ::testing::ValuesIn(helioloop::programs::table),
+                         [](const auto& info) { return info.param.short_name(); });
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_P(OrbitSummary, IsTheProgramsRunToTheBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OrbitSummary, ::testing::ValuesIn(programs::table),
-                         [](const auto& info) { return std::string{info.param.short_name}; });
+                         [](const auto& info) { return info.param.short_name(); });
 
 // The summary row of a command line, as numbers.
 std::vector<double> summary_of(std::vector<std::string> args) {

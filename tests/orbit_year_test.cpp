@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "bare_orbit.hpp"
 #include "expected_reports.hpp"
@@ -21,27 +20,28 @@ using test::nan;
 
 class ProgramYear : public ::testing::TestWithParam<Program> {};
 
-// The year each program must run, written out on bare doubles with its own
-// velocity form, energy flag, step and start, apart from the settings.
+// The year of the program's settings written out on bare doubles: its
+// velocity form and energy flag chosen at compile time, its step and start.
 RunResult bare_year(const Program& program) {
-  const std::string_view name = program.short_name;
-  if (name == "simulator") {
-    return bare::orbit<true, true>(10, -1e300);
+  const RunSettings& s = program.settings;
+  const bool folded = s.form == VelocityUpdate::folded;
+  if (folded && s.track_energy) {
+    return bare::orbit<true, true>(s.dt, s.max_start);
   }
-  if (name == "energy") {
-    return bare::orbit<false, true>(10, -1e300);
+  if (folded) {
+    return bare::orbit<true, false>(s.dt, s.max_start);
   }
-  if (name == "baseline") {
-    return bare::orbit<false, false>(5, 0);
+  if (s.track_energy) {
+    return bare::orbit<false, true>(s.dt, s.max_start);
   }
-  ADD_FAILURE() << "no bare loop for " << name;
-  return {};
+  return bare::orbit<false, false>(s.dt, s.max_start);
 }
 
-// Held to a bare-double loop of the velocity form, step and start the program
-// must use: any change in the order of a product or a sum, in which velocity
-// moves the position, in which radius and speed enter the energy, or in the
-// program's settings shows in the last bits even where the printed digits stay.
+// Held to a bare-double loop of the program's velocity form, step and start:
+// any change in the order of a product or a sum, in which velocity moves the
+// position or in which radius and speed enter the energy shows in the last
+// bits even where the printed digits stay. The settings themselves are held
+// by the reported figures below and the pinned bits.
 TEST_P(ProgramYear, MatchesTheBareLoopBitForBit) {
   EXPECT_EQ(support::run_bits(run_orbit(GetParam().settings)), support::run_bits(bare_year(GetParam())));
 }
@@ -57,7 +57,7 @@ TEST_P(ProgramYear, GivesTheReportedFigures) {
   const Program& p = GetParam();
   const RunResult r = run_orbit(p.settings);
   const std::string expected = support::expected_report(p);
-  ASSERT_NE(expected, "") << p.report_file;
+  ASSERT_NE(expected, "") << p.report_file();
   EXPECT_EQ(support::rendered_report(p, r), expected);
   if (!p.settings.track_energy) {
     // Untracked: the trackers keep their start values.
@@ -67,7 +67,7 @@ TEST_P(ProgramYear, GivesTheReportedFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramYear, ::testing::ValuesIn(programs::table),
-                         [](const auto& info) { return std::string{info.param.short_name}; });
+                         [](const auto& info) { return info.param.short_name(); });
 
 TEST(OrbitYear, TheTwoVelocityFormsRoundDifferently) {
   const RunResult folded = run_orbit(programs::simulator);

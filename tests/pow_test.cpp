@@ -97,7 +97,7 @@ TEST_P(PerturbedPow, AFarWorsePowMovesAPrintedDigit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, PerturbedPow, ::testing::ValuesIn(programs::table),
-                         [](const auto& info) { return std::string{info.param.short_name}; });
+                         [](const auto& info) { return info.param.short_name(); });
 
 }  // namespace
 

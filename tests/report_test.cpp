@@ -98,7 +98,7 @@ TEST_P(ReportTable, ItsRunFiguresAreTheResultsPrinted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, ReportTable, ::testing::ValuesIn(programs::table),
-                         [](const auto& info) { return std::string{info.param.short_name}; });
+                         [](const auto& info) { return info.param.short_name(); });
 
 // The one form every check holds the timing line to: F(3) of a non-negative
 // figure, no sign, no leading zeros, one line.
