@@ -91,7 +91,7 @@ double power_chain(double base, std::int64_t n) {
 
 template <Power power>
 RunResult year(RunSettings settings) {
-  return run_orbit_observed<power>(settings, NoObserver{});
+  return run_orbit<power>(settings, NoObserver{});
 }
 
 // With FMA from the compiler's target, or from a copy compiled for it and
