@@ -47,10 +47,15 @@ enum class VelocityUpdate {
 // How a step moves the position and the velocity. The programs kick the
 // velocity, then drift the position with it (semi-implicit, symplectic
 // Euler); explicit Euler drifts with the velocity from before the kick, and
-// exists only to show what that costs.
+// exists only to show what that costs. The others are the classic methods to
+// compare them with: their orders, force evaluations a step and whether they
+// are symplectic are in src/integrators.hpp.
 enum class Method {
   semi_implicit,
   explicit_euler,
+  leapfrog,
+  rk4,
+  yoshida4,
 };
 
 // The Earth at aphelion on +x, moving along +y at eov(G, sunmass, eah, eph):

@@ -52,7 +52,7 @@ inline double track_min(double tracker, double sample) { return sample < tracker
 
 // One instantiation per velocity form, energy flag and method, so the step
 // carries no branch on the settings.
-template <VelocityUpdate form, bool track_energy, Method method, Power power, typename Observer>
+template <VelocityUpdate form, bool track_energy, Method method, typename PowerOf, typename Observer>
 HELIOLOOP_STEP_INLINE RunResult integrate(const RunSettings& settings, Observer&& observe) {
   using Steps = Scheme<method>;
   const double dt = settings.dt;
@@ -68,7 +68,7 @@ HELIOLOOP_STEP_INLINE RunResult integrate(const RunSettings& settings, Observer&
   }
   const double mass = settings.orbiting_mass;
   const double potential = potential_factor(mass, settings.central_mass);
-  Substeps<form, HintedPower<power>, Steps::forces> s{settings.start.pos, settings.start.vel, {0, 0, 0}, gravity, {}};
+  Substeps<form, PowerOf, Steps::forces> s{settings.start.pos, settings.start.vel, {0, 0, 0}, gravity, {}};
   if constexpr (Steps::first_same_as_last) {
     s.force(Steps::forces - 1);
   }
@@ -107,14 +107,32 @@ HELIOLOOP_STEP_INLINE RunResult integrate(const RunSettings& settings, Observer&
   }
 }
 
-template <Method method, Power power, typename Observer>
+template <Method method, typename PowerOf, typename Observer>
 HELIOLOOP_STEP_INLINE RunResult dispatch_form(const RunSettings& settings, Observer&& observe) {
   if (settings.form == VelocityUpdate::folded) {
-    return settings.track_energy ? integrate<VelocityUpdate::folded, true, method, power>(settings, observe)
-                                 : integrate<VelocityUpdate::folded, false, method, power>(settings, observe);
+    return settings.track_energy ? integrate<VelocityUpdate::folded, true, method, PowerOf>(settings, observe)
+                                 : integrate<VelocityUpdate::folded, false, method, PowerOf>(settings, observe);
   }
-  return settings.track_energy ? integrate<VelocityUpdate::stepwise, true, method, power>(settings, observe)
-                               : integrate<VelocityUpdate::stepwise, false, method, power>(settings, observe);
+  return settings.track_energy ? integrate<VelocityUpdate::stepwise, true, method, PowerOf>(settings, observe)
+                               : integrate<VelocityUpdate::stepwise, false, method, PowerOf>(settings, observe);
+}
+
+// The run with each force evaluation's x^-1.5 from its own PowerOf.
+template <typename PowerOf, typename Observer>
+HELIOLOOP_STEP_INLINE RunResult run_with(const RunSettings& settings, Observer&& observe) {
+  switch (settings.method) {
+    case Method::explicit_euler:
+      return dispatch_form<Method::explicit_euler, PowerOf>(settings, observe);
+    case Method::leapfrog:
+      return dispatch_form<Method::leapfrog, PowerOf>(settings, observe);
+    case Method::rk4:
+      return dispatch_form<Method::rk4, PowerOf>(settings, observe);
+    case Method::yoshida4:
+      return dispatch_form<Method::yoshida4, PowerOf>(settings, observe);
+    case Method::semi_implicit:
+      break;
+  }
+  return dispatch_form<Method::semi_implicit, PowerOf>(settings, observe);
 }
 
 }  // namespace detail
@@ -123,13 +141,7 @@ HELIOLOOP_STEP_INLINE RunResult dispatch_form(const RunSettings& settings, Obser
 // power chooses the x^-1.5: the build's unless told otherwise.
 template <Power power = build_power, std::invocable<const StepState&> Observer>
 HELIOLOOP_STEP_INLINE RunResult run_orbit(const RunSettings& settings, Observer&& observe) {
-  switch (settings.method) {
-    case Method::explicit_euler:
-      return detail::dispatch_form<Method::explicit_euler, power>(settings, observe);
-    case Method::semi_implicit:
-      break;
-  }
-  return detail::dispatch_form<Method::semi_implicit, power>(settings, observe);
+  return detail::run_with<detail::HintedPower<power>>(settings, observe);
 }
 
 }  // namespace helioloop
