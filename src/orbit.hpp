@@ -58,6 +58,17 @@ enum class Method {
   yoshida4,
 };
 
+// Each method under the name the user commands and the tools give it.
+struct MethodName {
+  Method method;
+  const char* name;
+};
+inline constexpr MethodName method_names[] = {
+    {Method::semi_implicit, "semi-implicit"}, {Method::explicit_euler, "explicit"},
+    {Method::leapfrog, "leapfrog"},           {Method::rk4, "rk4"},
+    {Method::yoshida4, "yoshida4"},
+};
+
 // The Earth at aphelion on +x, moving along +y at eov(G, sunmass, eah, eph):
 // the speed written out because std::sqrt is no constant expression (a test
 // holds it to aphelion_speed, bit for bit).

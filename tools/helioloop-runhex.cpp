@@ -1,5 +1,6 @@
 // Prints the run of each program's settings as hex floats, every bit shown,
-// so that builds with other compilers and flags can be compared.
+// so that builds with other compilers and flags can be compared; or the
+// simulator's year by each method.
 
 #include <optional>
 #include <string>
@@ -16,20 +17,29 @@
 namespace {
 
 constexpr const char* program = "helioloop-runhex";
-constexpr const char* usage = "usage: helioloop-runhex";
+constexpr const char* usage = "usage: helioloop-runhex [--methods]";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using helioloop::tools::formatted;
   helioloop::start_up(program);
+  const bool methods = argc == 2 && std::string_view{argv[1]} == "--methods";
   if (const std::optional<int> status = helioloop::tools::answer_arguments(
-          argc, argv, program, usage,
+          methods ? 1 : argc, argv, program, usage,
           "Prints the derived constants and the run of each program's settings as hex "
-          "floats, every bit shown.")) {
+          "floats, every bit shown; with --methods, the simulator's year by each method instead.")) {
     return *status;
   }
   helioloop::Output out{program};
+  if (methods) {
+    for (const helioloop::MethodName& method : helioloop::method_names) {
+      helioloop::RunSettings settings = helioloop::programs::simulator;
+      settings.method = method.method;
+      out.line(method.name, " ", helioloop::support::run_bits(helioloop::run_orbit(settings), ' '));
+    }
+    return 0;
+  }
   out.write(formatted("aphelion_speed %a\nperihelion_speed %a\nmean_energy %a\n", helioloop::aphelion_speed,
                       helioloop::perihelion_speed, helioloop::mean_energy));
   for (const helioloop::Program& run : helioloop::programs::table) {
