@@ -7,7 +7,7 @@
 # the three derived constants and one line for each of PROGRAMS, in order,
 # every figure a hex float, and writes it to OUTPUT for comparisons between
 # builds. With METHODS instead, runs helioloop-runhex --methods and checks
-# that each line is a method's run, one line at least. With PINNED, a file of
+# that each line is a method's run and end state, one line at least. With PINNED, a file of
 # the same form, the bits must be those.
 cmake_minimum_required(VERSION 3.25)
 # Lists come in with "|" between their items: a ";" does not survive the
@@ -16,6 +16,7 @@ string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
 set(arguments "")
 set(run_names "")
+set(end_state "")
 if(METHODS)
   set(arguments --methods)
   set(PROGRAMS "")
@@ -27,11 +28,16 @@ foreach(needed RUNHEX PROGRAMS OUTPUT)
   endif()
 endforeach()
 
-set(hex "-?0x[0-9a-f]+(\\.[0-9a-f]+)?p[-+][0-9]+")
+# No group in it: CMake's expressions take few parentheses, fewer than a
+# method's line would need.
+set(hex "-?0x[0-9a-f]+[.]?[0-9a-f]*p[-+][0-9]+")
 # The lines a whole runhex output holds, as patterns.
 set(wanted "")
 if(NOT METHODS)
   set(wanted "aphelion_speed ${hex}" "perihelion_speed ${hex}" "mean_energy ${hex}")
+endif()
+if(METHODS)
+  set(end_state " x ${hex} y ${hex} z ${hex} vx ${hex} vy ${hex} vz ${hex}")
 endif()
 set(run_fields "maxr ${hex} minr ${hex} maxv ${hex} minv ${hex} maxe ${hex} mine ${hex} iterations [0-9]+")
 foreach(program IN LISTS PROGRAMS)
@@ -45,7 +51,7 @@ function(check_whole text what)
   if(run_names AND NOT body STREQUAL "")
     # As many lines as there are, each a method's run.
     foreach(line IN LISTS lines)
-      list(APPEND wanted "${run_names} ${run_fields}")
+      list(APPEND wanted "${run_names} ${run_fields}${end_state}")
     endforeach()
   endif()
   list(LENGTH wanted expected_count)

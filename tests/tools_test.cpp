@@ -89,7 +89,16 @@ const std::vector<std::string> many(20'000, "x");
 
 const Usage usages[] = {
     {"helioloop-margins", "usage: helioloop-margins", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
-    {"helioloop-runhex", "usage: helioloop-runhex", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
+    {"helioloop-runhex",
+     "usage: helioloop-runhex [--methods]",
+     {{"--bogus"},
+      {""},
+      {"--help", "x"},
+      {"-h"},
+      {"--methods", "x"},
+      {"x", "--methods"},
+      {"--methods", "--help"},
+      many}},
     {"helioloop-three-halves",
      "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]",
      {{}, {"--bogus"}, {""}, {"quick", "--help"}, {"--help", "quick"}, {"quick", ""}, {"quick", "--part"}, many}},

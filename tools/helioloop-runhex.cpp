@@ -1,6 +1,6 @@
 // Prints the run of each program's settings as hex floats, every bit shown,
 // so that builds with other compilers and flags can be compared; or the
-// simulator's year by each method.
+// simulator's year by each method, with its end state.
 
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "formatted.hpp"
 #include "orbit.hpp"
+#include "orbit_run.hpp"
 #include "output.hpp"
 #include "programs.hpp"
 #include "run_bits.hpp"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> status = helioloop::tools::answer_arguments(
           methods ? 1 : argc, argv, program, usage,
           "Prints the derived constants and the run of each program's settings as hex "
-          "floats, every bit shown; with --methods, the simulator's year by each method instead.")) {
+          "floats, every bit shown; with --methods, the simulator's year by each method and its end state instead.")) {
     return *status;
   }
   helioloop::Output out{program};
@@ -36,7 +37,12 @@ int main(int argc, char** argv) {
     for (const helioloop::MethodName& method : helioloop::method_names) {
       helioloop::RunSettings settings = helioloop::programs::simulator;
       settings.method = method.method;
-      out.line(method.name, " ", helioloop::support::run_bits(helioloop::run_orbit(settings), ' '));
+      // The extremes hide a step's last bits; the end state keeps them.
+      helioloop::StepState last{};
+      helioloop::run_orbit(settings, [&](const helioloop::StepState& state) { last = state; });
+      out.line(method.name, " ", helioloop::support::run_bits(helioloop::run_orbit(settings), ' '),
+               formatted(" x %a y %a z %a vx %a vy %a vz %a", last.pos.x, last.pos.y, last.pos.z, last.vel.x,
+                         last.vel.y, last.vel.z));
     }
     return 0;
   }
