@@ -204,4 +204,21 @@ struct Scheme<Method::rk4> {
   }
 };
 
+// A step's force evaluations by the method.
+constexpr int forces(Method method) {
+  switch (method) {
+    case Method::explicit_euler:
+      return Scheme<Method::explicit_euler>::forces;
+    case Method::leapfrog:
+      return Scheme<Method::leapfrog>::forces;
+    case Method::rk4:
+      return Scheme<Method::rk4>::forces;
+    case Method::yoshida4:
+      return Scheme<Method::yoshida4>::forces;
+    case Method::semi_implicit:
+      break;
+  }
+  return Scheme<Method::semi_implicit>::forces;
+}
+
 }  // namespace helioloop::detail
