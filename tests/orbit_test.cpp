@@ -91,8 +91,12 @@ std::vector<StepState> explicit_euler_steps(VelocityUpdate form, double dt, int 
 
 TEST(OrbitRun, ExplicitEulerIsTheWrittenOutStep) {
   constexpr int steps = 20'000;
-  for (const RunSettings& settings : {programs::simulator, programs::energy_program}) {
+  // At 7 s, unlike 10 s, ((-G)·M)·dt and (-G)·(M·dt) round apart.
+  RunSettings seven = programs::simulator;
+  seven.dt = 7;
+  for (const RunSettings& settings : {programs::simulator, programs::energy_program, seven}) {
     SCOPED_TRACE(settings.form == VelocityUpdate::folded ? "folded" : "stepwise");
+    SCOPED_TRACE(settings.dt);
     // A span that ends the run after exactly that many steps.
     Steps run;
     RunSettings explicit_euler = settings;
