@@ -91,7 +91,7 @@ double power_chain(double base, std::int64_t n) {
 
 template <Power power>
 RunResult year(RunSettings settings) {
-  return run_orbit_observed<power>(settings, NoObserver{});
+  return run_orbit<power>(settings, NoObserver{});
 }
 
 // With FMA from the compiler's target, or from a copy compiled for it and
@@ -183,6 +183,29 @@ void BM_year(benchmark::State& state, Year run, bool exact) {
   per_step(state, year_steps(program.settings.dt));
 }
 
+// The simulator's year by each method, with each power: its cost per force
+// evaluation against the semi-implicit year's tells what the method's own
+// sub-steps add.
+void BM_method(benchmark::State& state, Year run, Method method, bool exact) {
+  RunSettings settings = simulator;
+  settings.method = method;
+  RunResult result{};
+  for (auto _ : state) {
+    result = run(settings);
+    benchmark::DoNotOptimize(result);
+  }
+  if (exact && support::run_bits(result) != support::run_bits(year<Power::exact_dekker>(settings))) {
+    state.SkipWithError("the method's exact year differs between the product paths");
+  }
+  if (exact == exact_pow_build && support::run_bits(result) != support::run_bits(run_orbit(settings))) {
+    state.SkipWithError("the method's year differs from the build's run_orbit");
+  }
+  const double steps = year_steps(settings.dt);
+  per_step(state, steps);
+  state.counters["per_force"] = benchmark::Counter(
+      steps * detail::forces(method), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 }  // namespace helioloop
 
@@ -212,6 +235,19 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_power_chain/exact_fma", BM_power_chain, &fma_chain)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_year/simulator/exact_fma", BM_year, &fma_year, true)
         ->Unit(benchmark::kMillisecond);
+  }
+  for (const MethodName& method : method_names) {
+    const std::string name = std::string{"BM_method/"} + method.name + "/";
+    benchmark::RegisterBenchmark((name + "platform_pow").c_str(), BM_method, &year<Power::platform>, method.method,
+                                 false)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "exact_dekker").c_str(), BM_method, &year<Power::exact_dekker>, method.method,
+                                 true)
+        ->Unit(benchmark::kMillisecond);
+    if (has_fma()) {
+      benchmark::RegisterBenchmark((name + "exact_fma").c_str(), BM_method, &fma_year, method.method, true)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -69,7 +69,6 @@ argument, 101 when writing failed (one line on standard error says why).
 
 struct Request {
   helioloop::RunSettings settings = helioloop::programs::simulator;
-  helioloop::Method method = helioloop::Method::semi_implicit;
   double years = 1;
   std::optional<std::int64_t> every;
   bool energy_deviation = false;
@@ -147,7 +146,7 @@ Request parse(int argc, char** argv) {
     }
   }
   if (method_text == "explicit") {
-    request.method = helioloop::Method::explicit_euler;
+    request.settings.method = helioloop::Method::explicit_euler;
   } else if (method_text && method_text != "semi-implicit") {
     line.refuse_value("--method", *method_text, "the method is semi-implicit or explicit");
   }
@@ -176,6 +175,7 @@ Request parse(int argc, char** argv) {
     line.refuse("--energy-deviation adds columns to rows, and --summary writes none");
   }
   const double span = request.years * helioloop::duration;
+  request.settings.span = span;
   if (!std::isfinite(span) || !helioloop::tools::run_steps(request.settings.dt, span)) {
     line.refuse("--step " + quote(step_text.value_or(number(default_step))) + " --years " +
                 quote(years_text.value_or("1")) + ": more than " + std::to_string(helioloop::tools::most_steps) +
@@ -188,7 +188,8 @@ Request parse(int argc, char** argv) {
 // Every Nth step's row as it comes, and the last step's where it was not one.
 class Rows {
  public:
-  Rows(helioloop::Output& out, std::int64_t every, bool deviation) : out_{out}, every_{every}, deviation_{deviation} {}
+  Rows(helioloop::Output& out, std::int64_t every, bool deviation, double start_energy)
+      : out_{out}, every_{every}, deviation_{deviation}, start_energy_{start_energy} {}
 
   void operator()(const StepState& state) {
     ++step_;
@@ -219,7 +220,7 @@ class Rows {
   helioloop::Output& out_;
   std::int64_t every_;
   bool deviation_;
-  double start_energy_ = helioloop::energy(helioloop::eah, helioloop::aphelion_speed);
+  double start_energy_;
   std::int64_t step_ = 0;
   StepState last_{};
   bool last_written_ = false;
@@ -230,7 +231,6 @@ class Rows {
 int main(int argc, char** argv) {
   helioloop::start_up(program);
   const Request request = parse(argc, argv);
-  const double span = request.years * helioloop::duration;
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t every = request.every.value_or(
       std::max(std::int64_t{1},
@@ -239,12 +239,11 @@ int main(int argc, char** argv) {
 
   helioloop::tools::TableOutput table{program, request.output};
   helioloop::Output& out = table.out();
-  const helioloop::StudyRun run{request.method, span};
   // The header before the run, so that a lost output is told at once.
   if (request.summary) {
     out.line("iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J,energy_error_percent");
     out.flush();
-    const helioloop::RunResult r = helioloop::run_orbit_observed(request.settings, run, helioloop::NoObserver{});
+    const helioloop::RunResult r = helioloop::run_orbit(request.settings);
     out.line(std::to_string(r.iterations), ",", number(r.maxr), ",", number(r.minr), ",", number(r.maxv), ",",
              number(r.minv), ",", number(r.maxe), ",", number(r.mine), ",",
              number(helioloop::relative_energy_error(r)));
@@ -253,8 +252,8 @@ int main(int argc, char** argv) {
                  ? "time_days,radius_m,speed_m_s,energy_J,energy_deviation_relative,energy_deviation_percent"
                  : "time_days,radius_m,speed_m_s,energy_J");
     out.flush();
-    Rows rows{out, every, request.energy_deviation};
-    helioloop::run_orbit_observed(request.settings, run, rows);
+    Rows rows{out, every, request.energy_deviation, helioloop::start_energy(request.settings)};
+    helioloop::run_orbit(request.settings, rows);
     rows.finish();
   }
   table.finish();

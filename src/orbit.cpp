@@ -19,7 +19,7 @@ namespace {
 // with hardware fused multiply-adds for its error terms: the same bits as
 // Dekker's products, sooner. Contraction stays off in here too.
 [[gnu::target("fma"), gnu::flatten]] RunResult run_orbit_fma(RunSettings settings) {
-  return run_orbit_observed<Power::exact_fma>(settings, NoObserver{});
+  return run_orbit<Power::exact_fma>(settings, NoObserver{});
 }
 
 bool has_fma() {
@@ -37,7 +37,12 @@ RunResult run_orbit(RunSettings settings) {
     return run_orbit_fma(settings);
   }
 #endif
-  return run_orbit_observed(settings, NoObserver{});
+  return run_orbit(settings, NoObserver{});
+}
+
+double start_energy(const RunSettings& settings) {
+  return energy(settings.start.pos.mag(), settings.start.vel.mag(), settings.orbiting_mass,
+                potential_factor(settings.orbiting_mass, settings.central_mass));
 }
 
 double relative_energy_error(const RunResult& result) {

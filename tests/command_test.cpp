@@ -36,9 +36,9 @@ namespace {
 std::int64_t loop_steps(double dt, double span) {
   RunSettings settings = programs::simulator;
   settings.dt = dt;
+  settings.span = span;
   std::int64_t steps = 0;
-  const RunResult r =
-      run_orbit_observed(settings, StudyRun{Method::semi_implicit, span}, [&](const StepState& /*state*/) { ++steps; });
+  const RunResult r = run_orbit(settings, [&](const StepState& /*state*/) { ++steps; });
   EXPECT_EQ(steps, r.iterations + std::int64_t{1});
   return steps;
 }

@@ -346,7 +346,7 @@ TEST_F(InverseThreeHalvesParts, OrbitPathSettlesItsRange) {
 // next x^-1/2 to 2^-40 or better, so that the refinement starts there.
 TEST_F(InverseThreeHalvesParts, RunsHintSeedsTheNextStepClosely) {
   std::vector<double> r2{eah_squared};
-  run_orbit_observed(programs::simulator, [&](const StepState& state) { r2.push_back(state.r2); });
+  run_orbit(programs::simulator, [&](const StepState& state) { r2.push_back(state.r2); });
   PowerHint hint{};
   std::size_t far = 0;
   for (std::size_t i = 0; i < r2.size(); ++i) {

@@ -18,6 +18,7 @@ using test::opaque;
 
 TEST(OrbitModel, DerivedConstantsToTheLastBit) {
   EXPECT_EQ(bits(aphelion_speed), bits(29291.245568309667));
+  EXPECT_EQ(bits(earth_at_aphelion.vel.y), bits(aphelion_speed));
   EXPECT_EQ(bits(perihelion_speed), bits(30287.898643325065));
   EXPECT_EQ(bits(mean_energy), bits(-2.649179163880079e33));
   EXPECT_EQ(bits(energy_factor), bits(-7.926211599371e44));
@@ -83,18 +84,25 @@ std::vector<StepState> explicit_euler_steps(VelocityUpdate form, double dt, int 
     py += oy * dt;
     const double r = std::sqrt(px * px + py * py);
     t += dt;
-    seen.push_back({t, r, v, energy(r, v), px * px + py * py});
+    seen.push_back({t, r, v, energy(r, v), px * px + py * py, {px, py, 0}, {vx, vy, 0}});
   }
   return seen;
 }
 
 TEST(OrbitRun, ExplicitEulerIsTheWrittenOutStep) {
   constexpr int steps = 20'000;
-  for (const RunSettings& settings : {programs::simulator, programs::energy_program}) {
+  // At 7 s, unlike 10 s, ((-G)·M)·dt and (-G)·(M·dt) round apart.
+  RunSettings seven = programs::simulator;
+  seven.dt = 7;
+  for (const RunSettings& settings : {programs::simulator, programs::energy_program, seven}) {
     SCOPED_TRACE(settings.form == VelocityUpdate::folded ? "folded" : "stepwise");
+    SCOPED_TRACE(settings.dt);
     // A span that ends the run after exactly that many steps.
     Steps run;
-    run_orbit_observed(settings, StudyRun{Method::explicit_euler, (steps - 0.5) * settings.dt}, run);
+    RunSettings explicit_euler = settings;
+    explicit_euler.method = Method::explicit_euler;
+    explicit_euler.span = (steps - 0.5) * settings.dt;
+    run_orbit(explicit_euler, run);
     const std::vector<StepState> ref = explicit_euler_steps(settings.form, settings.dt, steps);
     ASSERT_EQ(run.seen.size(), ref.size());
     for (std::size_t i = 0; i < ref.size(); ++i) {
@@ -103,6 +111,10 @@ TEST(OrbitRun, ExplicitEulerIsTheWrittenOutStep) {
       ASSERT_EQ(bits(run.seen[i].v), bits(ref[i].v)) << "step " << i;
       ASSERT_EQ(bits(run.seen[i].e), bits(ref[i].e)) << "step " << i;
       ASSERT_EQ(bits(run.seen[i].r2), bits(ref[i].r2)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].pos.x), bits(ref[i].pos.x)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].pos.y), bits(ref[i].pos.y)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].vel.x), bits(ref[i].vel.x)) << "step " << i;
+      ASSERT_EQ(bits(run.seen[i].vel.y), bits(ref[i].vel.y)) << "step " << i;
     }
   }
 }
@@ -126,7 +138,9 @@ TEST(OrbitRun, SpanEndsTheRunWithTheFirstStepPastIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.span);
     Steps run;
-    const RunResult r = run_orbit_observed(settings, StudyRun{c.method, c.span}, run);
+    settings.method = c.method;
+    settings.span = c.span;
+    const RunResult r = run_orbit(settings, run);
     ASSERT_EQ(run.seen.size(), static_cast<std::size_t>(c.steps));
     EXPECT_EQ(r.iterations, c.steps - 1);
     EXPECT_EQ(run.seen.back().time, c.steps * 1000.0);
@@ -155,6 +169,40 @@ TEST(OrbitRun, NaNSamplesLeaveTheTrackersAlone) {
   EXPECT_EQ(r.minv, 1e300);
   EXPECT_EQ(r.maxe, -1e300);
   EXPECT_EQ(r.mine, 1e300);
+}
+
+// The run starts from the settings' state and mass, not the model's Earth:
+// a circular orbit of another radius around twice the Sun's mass stays
+// circular only if both reach the step.
+TEST(OrbitRun, StartsFromTheSettingsStateAroundTheirMass) {
+  constexpr double radius = 1e11;  // m
+  const double speed = std::sqrt(((G * 2) * sunmass) / radius);
+  RunSettings settings = programs::simulator;
+  settings.dt = 100;
+  settings.span = 3e6;  // s, about a quarter of its period
+  settings.start = {{0, radius, 0}, {-speed, 0, 0}};
+  settings.central_mass = 2 * sunmass;
+  Steps run;
+  const RunResult r = run_orbit(settings, run);
+  EXPECT_NEAR(r.maxr / radius, 1, 1e-4);
+  EXPECT_NEAR(r.minr / radius, 1, 1e-4);
+  // It moves counter-clockwise from +y towards -x.
+  EXPECT_LT(run.seen.back().pos.x, -0.5 * radius);
+  EXPECT_NEAR(run.seen.back().pos.z, 0, 0);
+}
+
+// The start's energy is the run's first energy figure, from the settings'
+// masses: the Earth's at aphelion, doubled exactly for twice its mass.
+TEST(OrbitRun, StartEnergyFollowsTheSettings) {
+  RunSettings settings = programs::simulator;
+  EXPECT_EQ(bits(start_energy(settings)), bits(energy(eah, aphelion_speed)));
+  settings.orbiting_mass = 2 * earthmass;
+  EXPECT_EQ(bits(start_energy(settings)), bits(2 * energy(eah, aphelion_speed)));
+  settings.dt = 1000;
+  settings.span = 1;
+  const RunResult heavy = run_orbit(settings);
+  settings.orbiting_mass = earthmass;
+  EXPECT_EQ(bits(heavy.maxe), bits(2 * run_orbit(settings).maxe));
 }
 
 }  // namespace

@@ -46,13 +46,6 @@ TEST_P(ProgramYear, MatchesTheBareLoopBitForBit) {
   EXPECT_EQ(support::run_bits(run_orbit(GetParam().settings)), support::run_bits(bare_year(GetParam())));
 }
 
-// The study's way in, with the programs' method and span, is the same loop.
-TEST_P(ProgramYear, SemiImplicitStudyRunOfAYearIsTheProgramsRun) {
-  const RunResult study =
-      run_orbit_observed(GetParam().settings, StudyRun{Method::semi_implicit, duration}, NoObserver{});
-  EXPECT_EQ(support::run_bits(study), support::run_bits(bare_year(GetParam())));
-}
-
 TEST_P(ProgramYear, GivesTheReportedFigures) {
   const Program& p = GetParam();
   const RunResult r = run_orbit(p.settings);
@@ -83,8 +76,9 @@ TEST(OrbitYear, SemiImplicitStepConservesEnergy) {
   const double error = relative_energy_error(run_orbit(programs::simulator));
   EXPECT_LT(error, 1e-5);
 
-  const RunResult explicit_euler =
-      run_orbit_observed(programs::simulator, StudyRun{Method::explicit_euler, duration}, NoObserver{});
+  RunSettings settings = programs::simulator;
+  settings.method = Method::explicit_euler;
+  const RunResult explicit_euler = run_orbit(settings);
   EXPECT_GT(relative_energy_error(explicit_euler), 100 * error);
 }
 

@@ -476,7 +476,7 @@ int main(int argc, char** argv) {
          {helioloop::programs::simulator, helioloop::programs::energy_program, helioloop::programs::baseline}) {
       long step = 0;
       r2.push_back(helioloop::eah * helioloop::eah);
-      helioloop::run_orbit_observed(settings, [&](const helioloop::StepState& s) {
+      helioloop::run_orbit(settings, [&](const helioloop::StepState& s) {
         if (step++ % every == 0) {
           r2.push_back(s.r2);
         }

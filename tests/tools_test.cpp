@@ -86,7 +86,9 @@ const std::vector<std::string> many(20'000, "x");
 
 const Usage usages[] = {
     {"helioloop-margins", {{"--bogus"}, {""}, {"x", "--help"}, {"-h"}, {"--help=x"}, many}},
-    {"helioloop-runhex", {{"--bogus"}, {""}, {"x", "--help"}, {"-h"}, {"--version=1"}, many}},
+    {"helioloop-runhex",
+     {{"--bogus"}, {""}, {"x", "--help"}, {"-h"}, {"--version=1"}, {"--methods", "x"}, {"x", "--methods"},
+      {"--methods=1"}, many}},
     {"helioloop-three-halves",
      {{},
       {"--bogus"},

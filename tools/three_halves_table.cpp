@@ -146,7 +146,7 @@ void runs(Printer& print, long every) {
        {helioloop::programs::simulator, helioloop::programs::energy_program, helioloop::programs::baseline}) {
     print(helioloop::eah * helioloop::eah);  // the first step's
     Arguments arguments{print, every};
-    helioloop::run_orbit_observed(settings, arguments);
+    helioloop::run_orbit(settings, arguments);
   }
 }
 

@@ -11,16 +11,19 @@
 namespace helioloop::study {
 namespace {
 
-RunSettings with_step(double dt) {
+RunSettings run_of(double dt, Method method, double span) {
   RunSettings settings = programs::simulator;
   settings.dt = dt;
+  settings.method = method;
+  settings.span = span;
   return settings;
 }
 
 // Each step's deviation from the start's energy into the band of its year.
 class YearBands {
  public:
-  explicit YearBands(int years) : mins_(static_cast<std::size_t>(years), 1e300), maxs_(mins_.size(), -1e300) {}
+  YearBands(int years, double start_energy)
+      : start_energy_{start_energy}, mins_(static_cast<std::size_t>(years), 1e300), maxs_(mins_.size(), -1e300) {}
 
   void operator()(const StepState& state) {
     while (state.time > year_end_ && year_ + 1 < mins_.size()) {
@@ -37,7 +40,7 @@ class YearBands {
   double max(std::size_t year) const { return maxs_[year]; }
 
  private:
-  double start_energy_ = energy(eah, aphelion_speed);
+  double start_energy_;
   std::size_t year_ = 0;
   double year_end_ = duration;
   std::vector<double> mins_, maxs_;
@@ -66,12 +69,13 @@ std::array<double, sweep_size> sweep_steps() {
 
 namespace {
 
-double year_error(double dt, Method method) {
-  return relative_energy_error(run_orbit_observed(with_step(dt), StudyRun{method, duration}, NoObserver{}));
-}
+double year_error(double dt, Method method) { return relative_energy_error(run_orbit(run_of(dt, method, duration))); }
 
-void run_years(double dt, Method method, YearBands& bands) {
-  run_orbit_observed(with_step(dt), StudyRun{method, bands.years() * duration}, bands);
+YearBands run_years(double dt, Method method, int years) {
+  const RunSettings settings = run_of(dt, method, years * duration);
+  YearBands bands{years, start_energy(settings)};
+  run_orbit(settings, bands);
+  return bands;
 }
 
 std::vector<YearBand> joined(const YearBands& semi, const YearBands& expl) {
@@ -91,11 +95,7 @@ StepError error_after_year(double dt) {
 }
 
 std::vector<YearBand> deviation_by_year(double dt, int years) {
-  YearBands semi{years};
-  YearBands expl{years};
-  run_years(dt, Method::semi_implicit, semi);
-  run_years(dt, Method::explicit_euler, expl);
-  return joined(semi, expl);
+  return joined(run_years(dt, Method::semi_implicit, years), run_years(dt, Method::explicit_euler, years));
 }
 
 std::vector<StepError> step_table(unsigned jobs) {
@@ -117,8 +117,9 @@ std::vector<StepError> step_table(unsigned jobs) {
 }
 
 std::vector<YearBand> year_table(unsigned jobs) {
-  YearBands bands[] = {YearBands{century}, YearBands{century}};
-  tools::run_longest_first({1, 1}, jobs, [&](std::size_t i) { run_years(century_step, methods[i], bands[i]); });
+  std::vector<YearBands> bands(2, YearBands{century, 0});
+  tools::run_longest_first({1, 1}, jobs,
+                           [&](std::size_t i) { bands[i] = run_years(century_step, methods[i], century); });
   return joined(bands[0], bands[1]);
 }
 
