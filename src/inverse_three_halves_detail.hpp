@@ -126,7 +126,7 @@ HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
   // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
   // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
   // the roundings of w and c < 8u², each relative to q: below 2^-101
-  // (Gappa: tests/gappa/general_approximate.g.in, 2^-101.39).
+  // (Gappa: tests/inverse_three_halves/gappa/, 2^-101.39).
   const double c = q * (r - q * d);
   return {q, c};
 }
@@ -251,13 +251,12 @@ double decided(double x);
 // its value, which adds up to at most 8·2^-52·|r1|·H; the series' tail
 // beyond r⁴ is below 3·|r1|⁵ <= 2^-78·|r1|; H's and L + y·B's own
 // roundings leave 2^-104·H. Gappa proves it binade by binade of |r1|
-// (tests/gappa/orbit_refine.g.in, with the lemmas it takes as given). Anything
+// (tests/inverse_three_halves/gappa/, with the lemmas it takes as given). Anything
 // wider, a seed off by more than 2^-21, or an x outside the fast range falls
 // back to the general path.
 
-inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(2.15e22);  // m², below a year's perihelion²
-inline constexpr std::uint64_t orbit_span =
-    std::bit_cast<std::uint64_t>(2.33e22) - orbit_low;  // to above its aphelion²
+inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(seed::low);
+inline constexpr std::uint64_t orbit_span = std::bit_cast<std::uint64_t>(seed::high) - orbit_low;
 
 inline bool in_orbit_range(double x) { return std::bit_cast<std::uint64_t>(x) - orbit_low <= orbit_span; }
 

@@ -22,10 +22,9 @@ inline const Binary tools[] = {
     {"helioloop-margins", {}},
     {"helioloop-orbit", {"--step", "1000"}},
     {"helioloop-study", {"--table", "years"}},
-    {"helioloop-three-halves", {"quick", "--part", "0/64"}},
 };
 
-// "helioloop-three-halves" as a test's instance name: helioloop_three_halves.
+// "helioloop-runhex" as a test's instance name: helioloop_runhex.
 inline std::string instance_name(const Binary& binary) {
   std::string name = binary.name;
   std::replace(name.begin(), name.end(), '-', '_');

@@ -63,22 +63,8 @@ TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput, ::testing::ValuesIn(test::tools),
                          [](const auto& info) { return test::instance_name(info.param); });
 
-// The table tool's share of the arguments, I/N: whole numbers with
-// 0 <= I < N, nothing saturated to the largest long and nothing padded.
-TEST(ThreeHalvesToolUsage, RefusesAPartItCannotTake) {
-  for (const char* share : {"0/99999999999999999999", "99999999999999999999/1", "0/0", "3/3", "-1/3", "1", "1/3x",
-                            " 1/3", "1/ 3", "/3", "1/"}) {
-    SCOPED_TRACE(share);
-    const test::Outcome table = run({"helioloop-three-halves", {"quick", "--part", share}}, {});
-    EXPECT_EQ(table.status, 2);
-    EXPECT_EQ(table.out, "");
-    EXPECT_EQ(table.err, "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]\n");
-  }
-}
-
-// A tool that takes no argument, or only its own, refuses any other with
-// its usage line and status 2 before doing anything, and answers --help
-// alone on stdout.
+// A tool that takes no argument refuses any with its usage line and status 2
+// before doing anything, and answers --help alone on stdout.
 struct Usage {
   const char* tool;
   const char* line;
@@ -90,9 +76,6 @@ const std::vector<std::string> many(20'000, "x");
 const Usage usages[] = {
     {"helioloop-margins", "usage: helioloop-margins", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
     {"helioloop-runhex", "usage: helioloop-runhex", {{"--bogus"}, {""}, {"--help", "x"}, {"-h"}, many}},
-    {"helioloop-three-halves",
-     "usage: helioloop-three-halves quick|full [--part I/N] [--approximation]",
-     {{}, {"--bogus"}, {""}, {"quick", "--help"}, {"--help", "quick"}, {"quick", ""}, {"quick", "--part"}, many}},
 };
 
 TEST(ToolUsage, RefusesWhatItDoesNotTake) {
