@@ -111,24 +111,43 @@ HELIOLOOP_POWER_INLINE double exact_residual(double c, double a, double b) {
   }
 }
 
+// The fast paths' arithmetic is written once for any number type: doubles
+// compute it, and the Gappa models are written out from it by a type that
+// records each operation (tests/inverse_three_halves/gappa_model.cpp), so
+// that no edit here leaves a proof passing that no longer models the code.
+// No operation there takes two operands that are operations themselves, so
+// that the record's order is the same with every compiler.
+template <class Number>
+struct Terms {
+  Number q;
+  Number c;
+};
+
 // For x in [2^-600, 2^600], where every term stays normal.
-template <Power products>
-HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
-  const double s = std::sqrt(x);
-  const double e1 = exact_residual<products>(x, s, s);  // x − s²
-  double p = 0;
-  double pl = 0;
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE Terms<Number> approximate_terms(Number x) {
+  using std::sqrt;
+  const Number s = sqrt(x);
+  const Number e1 = exact_residual<products>(x, s, s);  // x − s²
+  Number p{};
+  Number pl{};
   exact_product<products>(x, s, p, pl);  // x·s = p + pl
   // x·√x − p: x·(√x − s) ≈ x·e1/(2s) ≈ s·e1/2, both to first order.
-  const double d = pl + (s * e1) * 0.5;
-  const double q = 1 / p;
-  const double r = exact_residual<products>(1, q, p);  // 1 − q·p
+  const Number d = pl + (s * e1) * 0.5;
+  const Number q = 1 / p;
+  const Number r = exact_residual<products>(1, q, p);  // 1 − q·p
   // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
   // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
   // the roundings of w and c < 8u², each relative to q: below 2^-101
   // (Gappa: tests/inverse_three_halves/gappa/, 2^-101.39).
-  const double c = q * (r - q * d);
+  const Number c = q * (r - q * d);
   return {q, c};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
+  const Terms<double> t = approximate_terms<products>(x);
+  return {t.q, t.c};
 }
 
 // Unsigned integers of up to ten 32-bit limbs, least significant first: the
@@ -270,6 +289,26 @@ HELIOLOOP_POWER_INLINE double madd(double a, double b, double c) {
   }
 }
 
+// c − a·b rounded once: with a fused multiply-add, or where c − a·b is
+// exact (Sterbenz, a·b within a factor of two of c) less Dekker's exact
+// error term.
+template <Power products>
+HELIOLOOP_POWER_INLINE double residual(double c, double a, double b) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(-a, b, c);
+  } else {
+    return dekker_residual(c, a, b);
+  }
+}
+
+// The refinement's bound on |H + c − x^-1.5| relative to H, for a residual
+// of size |r1| up to refine_limit.
+inline constexpr double refine_limit = 0x1p-20;
+template <Power products>
+HELIOLOOP_POWER_INLINE double refine_bound(double size) {
+  return madd<products>(size, 0x1p-47, 0x1p-99);
+}
+
 // x^-1/2 within 2^-23.4 (and its roundings) for x in the orbit's range:
 // u = x·2^-74 is exact, and so is u − u0 (Sterbenz: u lies within a factor
 // of two of u0).
@@ -288,30 +327,45 @@ struct Refined {
   bool usable;      // the seed was close enough for the bound to hold
 };
 
+template <class Number>
+struct OrbitTerms {
+  Number h;  // q
+  Number c;
+  Number r1;
+  Number root;
+};
+
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_terms(Number x, Number y) {
+  Number a{};
+  Number b{};
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  Number h{};
+  Number l{};
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  // 1 − x·A rounded once: 1 − p is exact wherever |r1| <= 2^-20, p being
+  // within a factor of two of 1.
+  const Number r1 = residual<products>(1, x, a);
+  const Number w = madd<products>(-x, b, r1);
+  const Number lb = madd<products>(y, b, l);
+  const Number r2 = r1 * r1;
+  const Number q0 = madd<products>(r1, 35.0 / 16, 15.0 / 8);
+  const Number q = madd<products>(r2, 315.0 / 128, q0);
+  const Number w15 = w * 1.5;
+  const Number inner = madd<products>(r2, q, w15);
+  const Number c = madd<products>(h, inner, lb);
+  // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
+  const Number half = madd<products>(r2, 0.375, w * 0.5);
+  const Number root = madd<products>(y, half, y);
+  return {h, c, r1, root};
+}
+
 template <Power products>
 HELIOLOOP_POWER_INLINE Refined refine(double x, double y) {
-  double a = 0;
-  double b = 0;
-  exact_product<products>(y, y, a, b);  // y² = A + B
-  double h = 0;
-  double l = 0;
-  exact_product<products>(y, a, h, l);  // y·A = H + L
-  // 1 − x·A rounded once: with a fused multiply-add, or 1 − p exactly
-  // (Sterbenz, p within a factor of two of 1 wherever |r1| <= 2^-20) less
-  // Dekker's exact error term.
-  const double r1 = products == Power::exact_fma ? std::fma(-x, a, 1) : dekker_residual(1, x, a);
-  const double w = madd<products>(-x, b, r1);
-  const double lb = madd<products>(y, b, l);
-  const double r2 = r1 * r1;
-  const double q = madd<products>(r2, 315.0 / 128, madd<products>(r1, 35.0 / 16, 15.0 / 8));
-  const double inner = madd<products>(r2, q, w * 1.5);
-  const double c = madd<products>(h, inner, lb);
-  const double size = std::fabs(r1);
-  const double bound = h * madd<products>(size, 0x1p-47, 0x1p-99);
-  // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
-  const double root = madd<products>(y, madd<products>(r2, 0.375, w * 0.5), y);
-  const bool usable = y > 0 && size <= 0x1p-20 && in_fast_range(x);
-  return {{h, c}, bound, root, usable};
+  const OrbitTerms<double> t = refine_terms<products>(x, y);
+  const double size = std::fabs(t.r1);
+  const bool usable = y > 0 && size <= refine_limit && in_fast_range(x);
+  return {{t.h, t.c}, t.h * refine_bound<products>(size), t.root, usable};
 }
 
 // The correctly rounded result of a usable refinement.

@@ -1,17 +1,42 @@
-# Runs a Gappa proof template once per case, each case "K R GOAL"
-# substituted for @K@, @R@ and @GOAL@. EXPECT=proved wants every case proved; EXPECT=refuted
-# wants every case to fail (the goals tightened by two: the proved bounds are
-# then within a factor of two of what Gappa can show).
-#   cmake -DGAPPA=gappa -DTEMPLATE=t.g.in -DWORK=dir -DCASES="20 4294967297b-52 181b-76;..." -DEXPECT=proved -P gappa_check.cmake
+# Runs a Gappa proof template on the model written out from the code: the
+# generator's definitions replace @DEFINITIONS@, and each of its cases
+# "case K R GOAL" is proved with @K@, @R@ and @GOAL@ put in. EXPECT=proved
+# wants every case proved; EXPECT=refuted wants the cases whose K matches
+# REFUTE to fail with their goals halved (the proved bounds are then within
+# a factor of two of what Gappa can show).
+#   cmake -DGAPPA=gappa -DMODEL="generator;orbit-fma" -DTEMPLATE=t.g.in -DWORK=dir -DEXPECT=proved
+#         [-DREFUTE=regex] -P gappa_check.cmake
+execute_process(COMMAND ${MODEL} RESULT_VARIABLE status OUTPUT_VARIABLE model ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${MODEL}: ${err}")
+endif()
+string(REGEX MATCHALL "case [^\n]*" cases "${model}")
+string(REGEX REPLACE "case [^\n]*\n" "" definitions "${model}")
 file(READ "${TEMPLATE}" template)
+string(REPLACE "@DEFINITIONS@" "${definitions}" template "${template}")
 file(MAKE_DIRECTORY "${WORK}")
 get_filename_component(name "${TEMPLATE}" NAME_WE)
+if(NOT DEFINED REFUTE)
+  set(REFUTE ".*")
+endif()
 set(count 0)
-foreach(case IN LISTS CASES)
+foreach(case IN LISTS cases)
   string(REPLACE " " ";" parts "${case}")
-  list(GET parts 0 k)
-  list(GET parts 1 range)
-  list(GET parts 2 goal)
+  list(GET parts 1 k)
+  list(GET parts 2 range)
+  list(GET parts 3 goal)
+  if(EXPECT STREQUAL "refuted")
+    if(NOT k MATCHES "^(${REFUTE})$")
+      continue()
+    endif()
+    # Halved: one more in the exponent of MbE, or 2^-1 more.
+    if(goal MATCHES "^([0-9]+)b-([0-9]+)$")
+      math(EXPR e "${CMAKE_MATCH_2} + 1")
+      set(goal "${CMAKE_MATCH_1}b-${e}")
+    else()
+      set(goal "${goal}b-1")
+    endif()
+  endif()
   string(REPLACE "@K@" "${k}" text "${template}")
   string(REPLACE "@R@" "${range}" text "${text}")
   string(REPLACE "@GOAL@" "${goal}" text "${text}")
