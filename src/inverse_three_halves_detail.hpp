@@ -221,7 +221,11 @@ double off_range(double x);
 inline constexpr std::uint64_t fast_low = 0x1a70000000000000;   // 2^-600
 inline constexpr std::uint64_t fast_span = 0x4b00000000000000;  // up to 2^600
 
-inline bool in_fast_range(double x) { return std::bit_cast<std::uint64_t>(x) - fast_low < fast_span; }
+// Compared as doubles, so that x need not leave the floating-point
+// registers (NaN fails both).
+inline bool in_fast_range(double x) { return x >= 0x1p-600 && x < 0x1p600; }
+static_assert(std::bit_cast<std::uint64_t>(0x1p-600) == fast_low &&
+              std::bit_cast<std::uint64_t>(0x1p600) == fast_low + fast_span);
 
 // The fast path's result, and whether its rounding is certain: no rounding
 // boundary within the bound of q + c.
@@ -277,7 +281,7 @@ double decided(double x);
 inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(seed::low);
 inline constexpr std::uint64_t orbit_span = std::bit_cast<std::uint64_t>(seed::high) - orbit_low;
 
-inline bool in_orbit_range(double x) { return std::bit_cast<std::uint64_t>(x) - orbit_low <= orbit_span; }
+inline bool in_orbit_range(double x) { return x >= seed::low && x <= seed::high; }
 
 // a·b + c, fused where the products are.
 template <Power products>
@@ -368,6 +372,85 @@ HELIOLOOP_POWER_INLINE Refined refine(double x, double y) {
   return {{t.h, t.c}, t.h * refine_bound<products>(size), t.root, usable};
 }
 
+// The short form, for a seed close enough that |r1| <= 2^-26, as the run's
+// carried one is (about 2^-43): the series' terms beyond 15/8·r1² then stay
+// below 2^-50·|r1|, and with w = r1 − x·B,
+//
+//   c = r1·(3/2·H + 15/8·H·r1) + (L + y·B − 3/2·H·x·B),
+//
+// where all but r1 depends on the seed and x alone: three operations follow
+// r1 on the chain from x to the result (the form above takes five), under
+// the same bound, which Gappa proves binade by binade of |r1| again.
+inline constexpr double short_limit = 0x1p-26;
+
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_short_terms(Number x, Number y) {
+  Number a{};
+  Number b{};
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  Number h{};
+  Number l{};
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  const Number hk = h * 1.5;
+  const Number hq = h * 1.875;
+  const Number lb = madd<products>(y, b, l);
+  const Number xb = x * b;
+  const Number t0 = madd<products>(-hk, xb, lb);
+  const Number r1 = residual<products>(1, x, a);
+  const Number m = madd<products>(hq, r1, hk);
+  const Number c = madd<products>(r1, m, t0);
+  // y·(1 + r/2), off by x·B/2 and 3/8·r² (below 2^-52): close enough for a seed.
+  const Number root = madd<products>(y, r1 * 0.5, y);
+  return {h, c, r1, root};
+}
+
+// The linear form, for a seed closer still, |r1| <= 2^-47, as the run's is
+// when extrapolated from its last three steps (2^-48.4 at most on the
+// programs' years): there 15/8·r1² and what follows stay below 2^-93, and
+//
+//   c = 3/2·H·r1 + (L + y·B − 3/2·H·B·x)
+//
+// leaves two operations after r1 on the chain, under the bound H·2^-92,
+// which depends on the seed alone.
+inline constexpr double linear_limit = 0x1p-47;
+inline constexpr double linear_bound = 0x1p-92;
+
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_linear_terms(Number x, Number y) {
+  Number a{};
+  Number b{};
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  Number h{};
+  Number l{};
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  const Number hk = h * 1.5;
+  const Number lb = madd<products>(y, b, l);
+  const Number hkb = hk * b;
+  const Number t0 = madd<products>(-hkb, x, lb);
+  const Number r1 = residual<products>(1, x, a);
+  const Number c = madd<products>(hk, r1, t0);
+  const Number root = madd<products>(y, r1 * 0.5, y);
+  return {h, c, r1, root};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Refined refine_linear(double x, double y) {
+  const OrbitTerms<double> t = refine_linear_terms<products>(x, y);
+  const double size = std::fabs(t.r1);
+  // On the orbit's range every term stays normal, 3/2·H·B too (about
+  // 2^-240), which the fast range would not keep.
+  const bool usable = y > 0 && size <= linear_limit && in_orbit_range(x);
+  return {{t.h, t.c}, t.h * linear_bound, t.root, usable};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Refined refine_short(double x, double y) {
+  const OrbitTerms<double> t = refine_short_terms<products>(x, y);
+  const double size = std::fabs(t.r1);
+  const bool usable = y > 0 && size <= short_limit && in_fast_range(x);
+  return {{t.h, t.c}, t.h * refine_bound<products>(size), t.root, usable};
+}
+
 // The correctly rounded result of a usable refinement.
 HELIOLOOP_POWER_INLINE double settle(double x, const Refined& f) {
   const double low = f.a.q + (f.a.c - f.bound);
@@ -390,12 +473,26 @@ HELIOLOOP_POWER_INLINE double seeded(double x) {
   return power<products>(x);
 }
 
-// The hinted power: the seed extrapolated from the last two steps' roots,
-// else the polynomial's, else the general path. Any hint gives the same
-// result; a poor one only costs time.
+// The next root from the last three: quadratic extrapolation, whose
+// differences are exact (Sterbenz) where the roots are close.
+inline double extrapolated(const PowerHint& hint) { return 3 * (hint.last - hint.before) + hint.earlier; }
+
+// The hinted power: the seed extrapolated from the last three steps' roots,
+// refined by the linear, short or long form, whichever it is close enough
+// for; else the polynomial's seed, else the general path. Any hint gives the
+// same result; a poor one only costs time.
 template <Power products>
 HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
-  Refined f = refine<products>(x, 2 * hint.last - hint.before);
+  const double y = extrapolated(hint);
+  const Refined nearest = refine_linear<products>(x, y);
+  if (nearest.usable) [[likely]] {
+    hint = {nearest.root, hint.last, hint.before};
+    return settle(x, nearest);
+  }
+  Refined f = refine_short<products>(x, y);
+  if (!f.usable) {
+    f = refine<products>(x, y);
+  }
   if (!f.usable) [[unlikely]] {
     if (in_orbit_range(x)) {
       f = refine<products>(x, seed_root<products>(x));
@@ -405,7 +502,7 @@ HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
       return power<products>(x);
     }
   }
-  hint = {f.root, hint.last};
+  hint = {f.root, hint.last, hint.before};
   return settle(x, f);
 }
 

@@ -3,7 +3,7 @@
 // operation as a Gappa definition instead of computing it, and the cases the
 // proof is run for, with the goals the code states.
 //
-//   helioloop-three-halves-gappa-model general|orbit-fma|orbit-dekker
+//   helioloop-three-halves-gappa-model general|orbit-{,short-,linear-}{fma,dekker}
 //
 // Prints the definitions, each operation's rounding written out (rnd(...)),
 // the exact ones (an error term, a residual, a scaling by a power of two)
@@ -179,27 +179,65 @@ std::string record_orbit() {
   return m.every_name_taken_once() ? m.text() : "";
 }
 
+template <Power products>
+std::string record_orbit_linear() {
+  Model m{{"A", "B", "H", "L", "hk", "lb", "hkb", "t0", "r1", "c", "root"}};
+  model = &m;
+  const Traced y = m.define_as("y", rounded("y_"));
+  const Traced x = m.define_as("x", rounded("x_"));
+  const three_halves::OrbitTerms<Traced> t = three_halves::refine_linear_terms<products>(x, y);
+  m.define_as("q_out", t.h.term());
+  m.define_as("c_out", t.c.term());
+  m.define_as("r1_out", t.r1.term());
+  model = nullptr;
+  return m.every_name_taken_once() ? m.text() : "";
+}
+
+template <Power products>
+std::string record_orbit_short() {
+  Model m{{"A", "B", "H", "L", "hk", "hq", "lb", "xb", "t0", "r1", "m", "c", "root"}};
+  model = &m;
+  const Traced y = m.define_as("y", rounded("y_"));
+  const Traced x = m.define_as("x", rounded("x_"));
+  const three_halves::OrbitTerms<Traced> t = three_halves::refine_short_terms<products>(x, y);
+  m.define_as("q_out", t.h.term());
+  m.define_as("c_out", t.c.term());
+  m.define_as("r1_out", t.r1.term());
+  model = nullptr;
+  return m.every_name_taken_once() ? m.text() : "";
+}
+
 // The orbit path's proofs, one per binade of |r1| from the largest the code
 // takes (limit): for |r1| <= 2^-k, so |r| <= 2^-k + 2^-52, H + c lies within
 // the stated bound at the binade's lower end (at 0 for the last, which
 // covers all below), divided by more than √2 for the certainty test's own
 // rounding.
-std::string orbit_cases(double limit) {
+std::string orbit_cases(double limit, double (*bound)(double)) {
   std::string cases;
   const int first = -std::ilogb(limit);
   for (int k = first; k <= 52; ++k) {
     const double lower = k == 52 ? 0 : std::ldexp(1, -k - 1);
-    const double goal = three_halves::refine_bound<Power::exact_fma>(lower) * 181 / 256;
+    const double goal = bound(lower) * 181 / 256;
     const double range = std::ldexp(1, -k) + 0x1p-52;
     cases += join({"case ", std::to_string(k), " ", literal(range), " ", literal(goal), "\n"});
   }
   return cases;
 }
 
+// The linear form's one proof: wherever it takes the seed, H + c lies
+// within its constant bound, divided as above.
+std::string linear_cases() {
+  const int k = -std::ilogb(three_halves::linear_limit);
+  const double range = three_halves::linear_limit + 0x1p-52;
+  return join(
+      {"case ", std::to_string(k), " ", literal(range), " ", literal(three_halves::linear_bound * 181 / 256), "\n"});
+}
+
 }  // namespace helioloop::test::gappa
 
 int main(int argc, char** argv) {
   namespace g = helioloop::test::gappa;
+  namespace th = helioloop::three_halves;
   using helioloop::Power;
   const std::string_view which = argc == 2 ? argv[1] : "";
   std::string definitions;
@@ -215,12 +253,26 @@ int main(int argc, char** argv) {
     cases = g::join({"case all all ", g::literal(helioloop::three_halves::certainty_bound / 8), "\n"});
   } else if (which == "orbit-fma") {
     definitions = g::record_orbit<Power::exact_fma>();
-    cases = g::orbit_cases(helioloop::three_halves::refine_limit);
+    cases = g::orbit_cases(th::refine_limit, th::refine_bound<Power::exact_fma>);
   } else if (which == "orbit-dekker") {
     definitions = g::record_orbit<Power::exact_dekker>();
-    cases = g::orbit_cases(helioloop::three_halves::refine_limit);
+    cases = g::orbit_cases(th::refine_limit, th::refine_bound<Power::exact_fma>);
+  } else if (which == "orbit-linear-fma") {
+    definitions = g::record_orbit_linear<Power::exact_fma>();
+    cases = g::linear_cases();
+  } else if (which == "orbit-linear-dekker") {
+    definitions = g::record_orbit_linear<Power::exact_dekker>();
+    cases = g::linear_cases();
+  } else if (which == "orbit-short-fma") {
+    definitions = g::record_orbit_short<Power::exact_fma>();
+    cases = g::orbit_cases(th::short_limit, th::refine_bound<Power::exact_fma>);
+  } else if (which == "orbit-short-dekker") {
+    definitions = g::record_orbit_short<Power::exact_dekker>();
+    cases = g::orbit_cases(th::short_limit, th::refine_bound<Power::exact_fma>);
   } else {
-    std::fprintf(stderr, "usage: helioloop-three-halves-gappa-model general|orbit-fma|orbit-dekker\n");
+    std::fprintf(stderr,
+                 "usage: helioloop-three-halves-gappa-model "
+                 "general|orbit-{,short-,linear-}{fma,dekker}\n");
     return 2;
   }
   if (definitions.empty()) {

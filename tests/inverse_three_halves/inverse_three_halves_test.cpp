@@ -316,22 +316,22 @@ TEST_F(InverseThreeHalvesParts, OrbitPathSettlesItsRange) {
   EXPECT_LT(uncertain, 20U);
 }
 
-// Along a year's own arguments, the hint the run carries extrapolates each
-// next x^-1/2 to 2^-40 or better, so that the refinement starts there.
+// Along each program's year, the hint the run carries extrapolates each
+// next x^-1/2 to 2^-46 or better, so that the linear form takes every step
+// but the first three, whose hints are not yet whole.
 TEST_F(InverseThreeHalvesParts, RunsHintSeedsTheNextStepClosely) {
-  std::vector<double> r2{eah_squared};
-  run_orbit_observed(programs::simulator, [&](const StepState& state) { r2.push_back(state.r2); });
-  PowerHint hint{};
-  std::size_t far = 0;
-  for (std::size_t i = 0; i < r2.size(); ++i) {
-    const double x = r2[i];
-    const double guess = 2 * hint.last - hint.before;
-    if (i >= 2 && !(std::fabs(1 - x * (guess * guess)) < 0x1p-40)) {
-      ++far;
+  for (const Program& program : programs::table) {
+    std::vector<double> r2{eah_squared};
+    run_orbit_observed(program.settings, [&](const StepState& state) { r2.push_back(state.r2); });
+    PowerHint hint{};
+    std::size_t fallbacks = 0;
+    for (const double x : r2) {
+      fallbacks += three_halves::refine_linear<native_power>(x, three_halves::extrapolated(hint)).usable ? 0 : 1;
+      ASSERT_EQ(bits(inverse_three_halves<native_power>(x, hint)), bits(inverse_three_halves(x)))
+          << program.name << std::hexfloat << " " << x;
     }
-    ASSERT_EQ(bits(inverse_three_halves<native_power>(x, hint)), bits(inverse_three_halves(x))) << std::hexfloat << x;
+    EXPECT_EQ(fallbacks, 3U) << program.name;
   }
-  EXPECT_EQ(far, 0U);
 }
 
 // The hinted form gives the pure form's result whatever the hint: good,

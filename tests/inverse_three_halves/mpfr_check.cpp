@@ -231,12 +231,12 @@ struct Worker {
     expect("general fma", th::power<Power::exact_fma>(x), 0);
     for (const helioloop::PowerHint& h : helioloop::test::hint_kinds(x)) {
       helioloop::PowerHint hint = h;
-      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), 2 * h.last - h.before);
+      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), th::extrapolated(h));
       helioloop::PowerHint dekker = h;
-      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), 2 * h.last - h.before);
+      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), th::extrapolated(h));
     }
-    // The stated bounds: the general path's, and the refinement's where it
-    // takes the seed.
+    // The stated bounds: the general path's, and the orbit path's, long,
+    // short and linear, where each takes the seed.
     const double root = 1 / std::sqrt(x);
     if (th::in_fast_range(x)) {
       for (const th::Approximation a :
@@ -252,10 +252,15 @@ struct Worker {
       }
     }
     if (std::isfinite(want.distance) && want.distance > 0) {
-      for (const double seed : {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root,
-                                root * (1 + 0x1p-22), root * (1 - 0x1.fp-22)}) {
+      for (const double seed :
+           {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root, root * (1 + 0x1p-22),
+            root * (1 - 0x1.fp-22), root * (1 + 0x1p-44), root * (1 - 0x1.fp-28)}) {
         const th::Refined f = th::refine<helioloop::native_power>(x, seed);
-        if (f.usable && !oracle.within(f.a.q, f.a.c, f.bound)) {
+        const th::Refined near = th::refine_short<helioloop::native_power>(x, seed);
+        const th::Refined nearest = th::refine_linear<helioloop::native_power>(x, seed);
+        if ((f.usable && !oracle.within(f.a.q, f.a.c, f.bound)) ||
+            (near.usable && !oracle.within(near.a.q, near.a.c, near.bound)) ||
+            (nearest.usable && !oracle.within(nearest.a.q, nearest.a.c, nearest.bound))) {
           ++wrong;
           if (reports.size() < 10) {
             char line[200];
