@@ -37,12 +37,13 @@ template <Power power>
 double inverse_three_halves(double x);
 
 // What a caller of the hinted form carries from call to call: x^-1/2 of its
-// last two arguments, or 0 where unknown. A sequence of arguments that
+// last three arguments, or 0 where unknown. A sequence of arguments that
 // changes smoothly, as a run's squared radius does, lets the next one start
 // close to its result.
 struct PowerHint {
   double last = 0;
   double before = 0;
+  double earlier = 0;
 };
 
 // x^-1.5 by the chosen power, the same result as without the hint, whatever

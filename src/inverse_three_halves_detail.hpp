@@ -111,24 +111,43 @@ HELIOLOOP_POWER_INLINE double exact_residual(double c, double a, double b) {
   }
 }
 
+// The fast paths' arithmetic is written once for any number type: doubles
+// compute it, and the Gappa models are written out from it by a type that
+// records each operation (tests/inverse_three_halves/gappa_model.cpp), so
+// that no edit here leaves a proof passing that no longer models the code.
+// No operation there takes two operands that are operations themselves, so
+// that the record's order is the same with every compiler.
+template <class Number>
+struct Terms {
+  Number q;
+  Number c;
+};
+
 // For x in [2^-600, 2^600], where every term stays normal.
-template <Power products>
-HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
-  const double s = std::sqrt(x);
-  const double e1 = exact_residual<products>(x, s, s);  // x − s²
-  double p = 0;
-  double pl = 0;
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE Terms<Number> approximate_terms(Number x) {
+  using std::sqrt;
+  const Number s = sqrt(x);
+  const Number e1 = exact_residual<products>(x, s, s);  // x − s²
+  Number p{};
+  Number pl{};
   exact_product<products>(x, s, p, pl);  // x·s = p + pl
   // x·√x − p: x·(√x − s) ≈ x·e1/(2s) ≈ s·e1/2, both to first order.
-  const double d = pl + (s * e1) * 0.5;
-  const double q = 1 / p;
-  const double r = exact_residual<products>(1, q, p);  // 1 − q·p
+  const Number d = pl + (s * e1) * 0.5;
+  const Number q = 1 / p;
+  const Number r = exact_residual<products>(1, q, p);  // 1 − q·p
   // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
   // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
   // the roundings of w and c < 8u², each relative to q: below 2^-101
-  // (Gappa: tests/gappa/general_approximate.g.in, 2^-101.39).
-  const double c = q * (r - q * d);
+  // (Gappa: tests/inverse_three_halves/gappa/, 2^-101.39).
+  const Number c = q * (r - q * d);
   return {q, c};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Approximation approximate(double x) {
+  const Terms<double> t = approximate_terms<products>(x);
+  return {t.q, t.c};
 }
 
 // Unsigned integers of up to ten 32-bit limbs, least significant first: the
@@ -202,7 +221,11 @@ double off_range(double x);
 inline constexpr std::uint64_t fast_low = 0x1a70000000000000;   // 2^-600
 inline constexpr std::uint64_t fast_span = 0x4b00000000000000;  // up to 2^600
 
-inline bool in_fast_range(double x) { return std::bit_cast<std::uint64_t>(x) - fast_low < fast_span; }
+// Compared as doubles, so that x need not leave the floating-point
+// registers (NaN fails both).
+inline bool in_fast_range(double x) { return x >= 0x1p-600 && x < 0x1p600; }
+static_assert(std::bit_cast<std::uint64_t>(0x1p-600) == fast_low &&
+              std::bit_cast<std::uint64_t>(0x1p600) == fast_low + fast_span);
 
 // The fast path's result, and whether its rounding is certain: no rounding
 // boundary within the bound of q + c.
@@ -251,15 +274,14 @@ double decided(double x);
 // its value, which adds up to at most 8·2^-52·|r1|·H; the series' tail
 // beyond r⁴ is below 3·|r1|⁵ <= 2^-78·|r1|; H's and L + y·B's own
 // roundings leave 2^-104·H. Gappa proves it binade by binade of |r1|
-// (tests/gappa/orbit_refine.g.in, with the lemmas it takes as given). Anything
+// (tests/inverse_three_halves/gappa/, with the lemmas it takes as given). Anything
 // wider, a seed off by more than 2^-21, or an x outside the fast range falls
 // back to the general path.
 
-inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(2.15e22);  // m², below a year's perihelion²
-inline constexpr std::uint64_t orbit_span =
-    std::bit_cast<std::uint64_t>(2.33e22) - orbit_low;  // to above its aphelion²
+inline constexpr std::uint64_t orbit_low = std::bit_cast<std::uint64_t>(seed::low);
+inline constexpr std::uint64_t orbit_span = std::bit_cast<std::uint64_t>(seed::high) - orbit_low;
 
-inline bool in_orbit_range(double x) { return std::bit_cast<std::uint64_t>(x) - orbit_low <= orbit_span; }
+inline bool in_orbit_range(double x) { return x >= seed::low && x <= seed::high; }
 
 // a·b + c, fused where the products are.
 template <Power products>
@@ -269,6 +291,26 @@ HELIOLOOP_POWER_INLINE double madd(double a, double b, double c) {
   } else {
     return a * b + c;
   }
+}
+
+// c − a·b rounded once: with a fused multiply-add, or where c − a·b is
+// exact (Sterbenz, a·b within a factor of two of c) less Dekker's exact
+// error term.
+template <Power products>
+HELIOLOOP_POWER_INLINE double residual(double c, double a, double b) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(-a, b, c);
+  } else {
+    return dekker_residual(c, a, b);
+  }
+}
+
+// The refinement's bound on |H + c − x^-1.5| relative to H, for a residual
+// of size |r1| up to refine_limit.
+inline constexpr double refine_limit = 0x1p-20;
+template <Power products>
+HELIOLOOP_POWER_INLINE double refine_bound(double size) {
+  return madd<products>(size, 0x1p-47, 0x1p-99);
 }
 
 // x^-1/2 within 2^-23.4 (and its roundings) for x in the orbit's range:
@@ -289,30 +331,124 @@ struct Refined {
   bool usable;      // the seed was close enough for the bound to hold
 };
 
+template <class Number>
+struct OrbitTerms {
+  Number h;  // q
+  Number c;
+  Number r1;
+  Number root;
+};
+
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_terms(Number x, Number y) {
+  Number a{};
+  Number b{};
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  Number h{};
+  Number l{};
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  // 1 − x·A rounded once: 1 − p is exact wherever |r1| <= 2^-20, p being
+  // within a factor of two of 1.
+  const Number r1 = residual<products>(1, x, a);
+  const Number w = madd<products>(-x, b, r1);
+  const Number lb = madd<products>(y, b, l);
+  const Number r2 = r1 * r1;
+  const Number q0 = madd<products>(r1, 35.0 / 16, 15.0 / 8);
+  const Number q = madd<products>(r2, 315.0 / 128, q0);
+  const Number w15 = w * 1.5;
+  const Number inner = madd<products>(r2, q, w15);
+  const Number c = madd<products>(h, inner, lb);
+  // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
+  const Number half = madd<products>(r2, 0.375, w * 0.5);
+  const Number root = madd<products>(y, half, y);
+  return {h, c, r1, root};
+}
+
 template <Power products>
 HELIOLOOP_POWER_INLINE Refined refine(double x, double y) {
-  double a = 0;
-  double b = 0;
+  const OrbitTerms<double> t = refine_terms<products>(x, y);
+  const double size = std::fabs(t.r1);
+  const bool usable = y > 0 && size <= refine_limit && in_fast_range(x);
+  return {{t.h, t.c}, t.h * refine_bound<products>(size), t.root, usable};
+}
+
+// The short form, for a seed close enough that |r1| <= 2^-26, as the run's
+// carried one is (about 2^-43): the series' terms beyond 15/8·r1² then stay
+// below 2^-50·|r1|, and with w = r1 − x·B,
+//
+//   c = r1·(3/2·H + 15/8·H·r1) + (L + y·B − 3/2·H·x·B),
+//
+// where all but r1 depends on the seed and x alone: three operations follow
+// r1 on the chain from x to the result (the form above takes five), under
+// the same bound, which Gappa proves binade by binade of |r1| again.
+inline constexpr double short_limit = 0x1p-26;
+
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_short_terms(Number x, Number y) {
+  Number a{};
+  Number b{};
   exact_product<products>(y, y, a, b);  // y² = A + B
-  double h = 0;
-  double l = 0;
+  Number h{};
+  Number l{};
   exact_product<products>(y, a, h, l);  // y·A = H + L
-  // 1 − x·A rounded once: with a fused multiply-add, or 1 − p exactly
-  // (Sterbenz, p within a factor of two of 1 wherever |r1| <= 2^-20) less
-  // Dekker's exact error term.
-  const double r1 = products == Power::exact_fma ? std::fma(-x, a, 1) : dekker_residual(1, x, a);
-  const double w = madd<products>(-x, b, r1);
-  const double lb = madd<products>(y, b, l);
-  const double r2 = r1 * r1;
-  const double q = madd<products>(r2, 315.0 / 128, madd<products>(r1, 35.0 / 16, 15.0 / 8));
-  const double inner = madd<products>(r2, q, w * 1.5);
-  const double c = madd<products>(h, inner, lb);
-  const double size = std::fabs(r1);
-  const double bound = h * madd<products>(size, 0x1p-47, 0x1p-99);
-  // y·(1 − r)^-1/2 = y·(1 + r/2 + 3/8·r² + ...).
-  const double root = madd<products>(y, madd<products>(r2, 0.375, w * 0.5), y);
-  const bool usable = y > 0 && size <= 0x1p-20 && in_fast_range(x);
-  return {{h, c}, bound, root, usable};
+  const Number hk = h * 1.5;
+  const Number hq = h * 1.875;
+  const Number lb = madd<products>(y, b, l);
+  const Number xb = x * b;
+  const Number t0 = madd<products>(-hk, xb, lb);
+  const Number r1 = residual<products>(1, x, a);
+  const Number m = madd<products>(hq, r1, hk);
+  const Number c = madd<products>(r1, m, t0);
+  // y·(1 + r/2), off by x·B/2 and 3/8·r² (below 2^-52): close enough for a seed.
+  const Number root = madd<products>(y, r1 * 0.5, y);
+  return {h, c, r1, root};
+}
+
+// The linear form, for a seed closer still, |r1| <= 2^-47, as the run's is
+// when extrapolated from its last three steps (2^-48.4 at most on the
+// programs' years): there 15/8·r1² and what follows stay below 2^-93, and
+//
+//   c = 3/2·H·r1 + (L + y·B − 3/2·H·B·x)
+//
+// leaves two operations after r1 on the chain, under the bound H·2^-92,
+// which depends on the seed alone.
+inline constexpr double linear_limit = 0x1p-47;
+inline constexpr double linear_bound = 0x1p-92;
+
+template <Power products, class Number>
+HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_linear_terms(Number x, Number y) {
+  Number a{};
+  Number b{};
+  exact_product<products>(y, y, a, b);  // y² = A + B
+  Number h{};
+  Number l{};
+  exact_product<products>(y, a, h, l);  // y·A = H + L
+  const Number hk = h * 1.5;
+  const Number lb = madd<products>(y, b, l);
+  const Number hkb = hk * b;
+  const Number t0 = madd<products>(-hkb, x, lb);
+  const Number r1 = residual<products>(1, x, a);
+  const Number c = madd<products>(hk, r1, t0);
+  const Number root = madd<products>(y, r1 * 0.5, y);
+  return {h, c, r1, root};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Refined refine_linear(double x, double y) {
+  const OrbitTerms<double> t = refine_linear_terms<products>(x, y);
+  const double size = std::fabs(t.r1);
+  // On the orbit's range every term stays normal, 3/2·H·B too (about
+  // 2^-240), which the fast range would not keep.
+  const bool usable = y > 0 && size <= linear_limit && in_orbit_range(x);
+  return {{t.h, t.c}, t.h * linear_bound, t.root, usable};
+}
+
+template <Power products>
+HELIOLOOP_POWER_INLINE Refined refine_short(double x, double y) {
+  const OrbitTerms<double> t = refine_short_terms<products>(x, y);
+  const double size = std::fabs(t.r1);
+  const bool usable = y > 0 && size <= short_limit && in_fast_range(x);
+  return {{t.h, t.c}, t.h * refine_bound<products>(size), t.root, usable};
 }
 
 // The correctly rounded result of a usable refinement.
@@ -337,12 +473,26 @@ HELIOLOOP_POWER_INLINE double seeded(double x) {
   return power<products>(x);
 }
 
-// The hinted power: the seed extrapolated from the last two steps' roots,
-// else the polynomial's, else the general path. Any hint gives the same
-// result; a poor one only costs time.
+// The next root from the last three: quadratic extrapolation, whose
+// differences are exact (Sterbenz) where the roots are close.
+inline double extrapolated(const PowerHint& hint) { return 3 * (hint.last - hint.before) + hint.earlier; }
+
+// The hinted power: the seed extrapolated from the last three steps' roots,
+// refined by the linear, short or long form, whichever it is close enough
+// for; else the polynomial's seed, else the general path. Any hint gives the
+// same result; a poor one only costs time.
 template <Power products>
 HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
-  Refined f = refine<products>(x, 2 * hint.last - hint.before);
+  const double y = extrapolated(hint);
+  const Refined nearest = refine_linear<products>(x, y);
+  if (nearest.usable) [[likely]] {
+    hint = {nearest.root, hint.last, hint.before};
+    return settle(x, nearest);
+  }
+  Refined f = refine_short<products>(x, y);
+  if (!f.usable) {
+    f = refine<products>(x, y);
+  }
   if (!f.usable) [[unlikely]] {
     if (in_orbit_range(x)) {
       f = refine<products>(x, seed_root<products>(x));
@@ -352,7 +502,7 @@ HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
       return power<products>(x);
     }
   }
-  hint = {f.root, hint.last};
+  hint = {f.root, hint.last, hint.before};
   return settle(x, f);
 }
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "inverse_three_halves/arguments.hpp"
 #include "inverse_three_halves_detail.hpp"
-#include "splitmix.hpp"
 
 namespace helioloop {
 namespace {
@@ -24,10 +24,8 @@ TEST(ContractedDekker, ProductsStayExact) {
     GTEST_SKIP() << "this processor has no FMA to build the test for";
   }
 #endif
-  std::uint64_t state = 2027;
-  for (int i = 0; i < 1'000'000; ++i) {
-    const double x =
-        std::bit_cast<double>(three_halves::fast_low + support::splitmix64(state) % three_halves::fast_span);
+  for (std::uint64_t i = 0; i < 1'000'000; ++i) {
+    const double x = test::arguments::fast_range(2027, i);
     const double s = std::sqrt(x);
     double p = 0;
     double e = 0;

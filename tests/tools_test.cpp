@@ -63,17 +63,6 @@ TEST_P(ToolOutput, FailsLoudlyWhenItsOutputIsLost) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolOutput, ::testing::ValuesIn(test::tools),
                          [](const auto& info) { return test::instance_name(info.param); });
 
-// The table tool's share of the arguments, I/N: whole numbers with
-// 0 <= I < N, nothing saturated to the largest long and nothing padded.
-TEST(ThreeHalvesToolUsage, RefusesAPartItCannotTake) {
-  for (const char* share : {"0/99999999999999999999", "99999999999999999999/1", "0/0", "3/3", "-1/3", "1", "1/3x",
-                            " 1/3", "1/ 3", "/3", "1/"}) {
-    SCOPED_TRACE(share);
-    const test::Outcome table = run({"helioloop-three-halves", {"quick", "--part", share}}, {});
-    test::expect_refused(table, "helioloop-three-halves", "--part '" + std::string{share} + "'");
-  }
-}
-
 // Every tool takes the commands' convention: what it does not take is
 // refused in one line naming it, with status 2, before anything is done;
 // --help and --version answer on stdout.
@@ -95,15 +84,6 @@ const Usage usages[] = {
       {"--methods", "x"},
       {"x", "--methods"},
       {"--methods=1"},
-      many}},
-    {"helioloop-three-halves",
-     {{},
-      {"--bogus"},
-      {""},
-      {"quick", ""},
-      {"quick", "full"},
-      {"quick", "--part"},
-      {"quick", "--approximation=1"},
       many}},
 };
 

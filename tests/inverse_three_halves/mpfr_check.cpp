@@ -1,6 +1,7 @@
 // The exact power against MPFR, argument by argument, to the bit: pure
-// (inverse_three_halves and both kinds of product) and, where the build has
-// it, the hinted form with good, poor and garbage hints.
+// (inverse_three_halves and both kinds of product), the hinted form with
+// every kind of hint, and the error bounds the fast paths state: the general
+// path's 2^-100·q and the orbit path's own.
 //
 //   helioloop-three-halves-mpfr quick|full [--jobs N] [--hard-cases FILE]
 //
@@ -8,8 +9,9 @@
 // double (log-uniform, subnormals included); every binade's edges and a
 // thousand doubles around each power of two; the nearest doubles to the
 // arguments whose results would be midpoints, with their neighbours; the
-// three programs' own squared radii; the orbit's range of r² densely; the
-// special arguments; and the hard cases of FILE. quick takes a hundredth of
+// programs' own squared radii; the orbit's range of r² densely, its ends
+// and the aphelion's r² every double of a block; the special arguments; and
+// the hard cases of FILE. quick takes a hundredth of
 // each (every 64th of the runs'). Prints per list the count, the wrong
 // results and the arguments whose results lie nearest a rounding boundary;
 // exits 1 if any result is wrong, 2 on a bad argument.
@@ -28,7 +30,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -39,11 +40,12 @@
 #include <utility>
 #include <vector>
 
+#include "arguments.hpp"
+#include "hard_cases.hpp"
 #include "hint_kinds.hpp"
 #include "inverse_three_halves_detail.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
-#include "splitmix.hpp"
 
 namespace {
 
@@ -52,12 +54,6 @@ namespace th = helioloop::three_halves;
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
-
-// The i-th word of a splitmix64 stream, so that any thread can take any index.
-std::uint64_t word(std::uint64_t seed, std::uint64_t i) {
-  std::uint64_t state = seed + i * 0x9e3779b97f4a7c15U;
-  return helioloop::support::splitmix64(state);
-}
 
 // x^-1.5 rounded to nearest double, subnormals included, and how far the
 // exact value lies from the nearest rounding boundary, in ulps of the
@@ -235,17 +231,36 @@ struct Worker {
     expect("general fma", th::power<Power::exact_fma>(x), 0);
     for (const helioloop::PowerHint& h : helioloop::test::hint_kinds(x)) {
       helioloop::PowerHint hint = h;
-      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), 2 * h.last - h.before);
+      expect("hinted", helioloop::inverse_three_halves<helioloop::native_power>(x, hint), th::extrapolated(h));
       helioloop::PowerHint dekker = h;
-      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), 2 * h.last - h.before);
+      expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), th::extrapolated(h));
     }
-    // The refinement's stated bound, where it takes the seed.
+    // The stated bounds: the general path's, and the orbit path's, long,
+    // short and linear, where each takes the seed.
     const double root = 1 / std::sqrt(x);
+    if (th::in_fast_range(x)) {
+      for (const th::Approximation a :
+           {th::approximate<Power::exact_fma>(x), th::approximate<Power::exact_dekker>(x)}) {
+        if (!oracle.within(a.q, a.c, a.q * 0x1p-100)) {
+          ++wrong;
+          if (reports.size() < 10) {
+            char line[200];
+            std::snprintf(line, sizeof line, "  beyond 2^-100: approximate(%016" PRIx64 ")", bits(x));
+            reports.emplace_back(line);
+          }
+        }
+      }
+    }
     if (std::isfinite(want.distance) && want.distance > 0) {
-      for (const double seed : {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root,
-                                root * (1 + 0x1p-22), root * (1 - 0x1.fp-22)}) {
+      for (const double seed :
+           {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root, root * (1 + 0x1p-22),
+            root * (1 - 0x1.fp-22), root * (1 + 0x1p-44), root * (1 - 0x1.fp-28)}) {
         const th::Refined f = th::refine<helioloop::native_power>(x, seed);
-        if (f.usable && !oracle.within(f.a.q, f.a.c, f.bound)) {
+        const th::Refined near = th::refine_short<helioloop::native_power>(x, seed);
+        const th::Refined nearest = th::refine_linear<helioloop::native_power>(x, seed);
+        if ((f.usable && !oracle.within(f.a.q, f.a.c, f.bound)) ||
+            (near.usable && !oracle.within(near.a.q, near.a.c, near.bound)) ||
+            (nearest.usable && !oracle.within(nearest.a.q, nearest.a.c, nearest.bound))) {
           ++wrong;
           if (reports.size() < 10) {
             char line[200];
@@ -339,28 +354,6 @@ int usage() {
   return 2;
 }
 
-// The hard cases' file: one argument a line, its bits in hex first; the rest
-// of the line, and lines starting with #, say how it was found.
-bool read_hard_cases(const std::string& path, std::vector<double>& xs, std::vector<double>& ys) {
-  std::ifstream in{path};
-  if (!in) {
-    return false;
-  }
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    std::uint64_t b = 0;
-    std::uint64_t y = 0;
-    if (std::sscanf(line.c_str(), "%" SCNx64 " %" SCNx64, &b, &y) != 2) {
-      return false;
-    }
-    xs.push_back(from_bits(b));
-    ys.push_back(from_bits(y));
-  }
-  return !xs.empty();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -399,9 +392,15 @@ int main(int argc, char** argv) {
 
   std::vector<double> hard;
   std::vector<double> listed;
-  if (!hard_cases.empty() && !read_hard_cases(hard_cases, hard, listed)) {
-    std::fprintf(stderr, "helioloop-three-halves-mpfr: cannot read hard cases from %s\n", hard_cases.c_str());
-    return 2;
+  if (!hard_cases.empty()) {
+    for (const helioloop::test::HardCase& c : helioloop::test::read_hard_cases(hard_cases)) {
+      hard.push_back(c.x);
+      listed.push_back(c.y);
+    }
+    if (hard.empty()) {
+      std::fprintf(stderr, "helioloop-three-halves-mpfr: cannot read hard cases from %s\n", hard_cases.c_str());
+      return 2;
+    }
   }
   const double inf = std::numeric_limits<double>::infinity();
   const double specials[] = {0.0,
@@ -429,10 +428,26 @@ int main(int argc, char** argv) {
     finish(t);
   }
   {
+    // A thousand doubles on each side of every listed case (quick: ten): the
+    // overflow and underflow boundaries' neighbourhoods among them.
+    Tally t{"near hard"};
+    const long side = scale == 1 ? 1000 : 10;
+    const long per = 2 * side;
+    run_list(t, static_cast<long>(listed.size()) * per, jobs, [&](Worker& w, long i) {
+      const std::int64_t centre = static_cast<std::int64_t>(bits(hard[static_cast<std::size_t>(i / per)]));
+      const long k = i % per;
+      const std::int64_t b = centre + (k < side ? k - side : k - side + 1);
+      if (b > 0 && b < 0x7ff0000000000000) {
+        w.check(from_bits(static_cast<std::uint64_t>(b)));
+      }
+    });
+    finish(t);
+  }
+  {
     // Uniform over the bit patterns 0x0...1 to 0x7fef...f.
     Tally t{"random"};
     run_list(t, 50'000'000 / scale, jobs, [](Worker& w, long i) {
-      w.check(from_bits(word(20261221, static_cast<std::uint64_t>(i)) % 0x7fefffffffffffffU + 1));
+      w.check(helioloop::test::arguments::any_positive(20261221, static_cast<std::uint64_t>(i)));
     });
     finish(t);
   }
@@ -459,7 +474,7 @@ int main(int argc, char** argv) {
     Tally t{"midpoints"};
     run_list(t, 20'000'000 / scale, jobs, [](Worker& w, long i) {
       const auto centre = static_cast<std::uint64_t>(i / 5);
-      const double y = from_bits(word(1975, centre) % 0x7fefffffffffffffU + 1);
+      const double y = helioloop::test::arguments::any_positive(1975, centre);
       const double x = argument_of(y, std::nextafter(y, std::numeric_limits<double>::infinity()));
       const auto b = static_cast<std::int64_t>(bits(x)) + (i % 5) - 2;
       if (b > 0 && b < 0x7ff0000000000000) {
@@ -469,14 +484,13 @@ int main(int argc, char** argv) {
     finish(t);
   }
   {
-    // The squared radius of every step of the three programs' years.
+    // The squared radius of every step of the programs' years.
     std::vector<double> r2;
     const long every = scale == 1 ? 1 : 64;
-    for (const helioloop::RunSettings& settings :
-         {helioloop::programs::simulator, helioloop::programs::energy_program, helioloop::programs::baseline}) {
+    for (const helioloop::Program& program : helioloop::programs::table) {
       long step = 0;
       r2.push_back(helioloop::eah * helioloop::eah);
-      helioloop::run_orbit(settings, [&](const helioloop::StepState& s) {
+      helioloop::run_orbit(program.settings, [&](const helioloop::StepState& s) {
         if (step++ % every == 0) {
           r2.push_back(s.r2);
         }
@@ -488,19 +502,20 @@ int main(int argc, char** argv) {
     finish(t);
   }
   {
-    // The orbit's range of r², [2.16e22, 2.32e22]: evenly spaced bit patterns
-    // and, around the aphelion's, every double in a block.
+    // The orbit's range of r², as the seed's header gives it: evenly spaced
+    // bit patterns, and every double of a block straddling each end and
+    // around the aphelion's r².
     Tally t{"orbit"};
-    const std::uint64_t low = bits(2.16e22);
-    const std::uint64_t high = bits(2.32e22);
     const long count = 20'000'000 / scale;
+    const long block = count / 4;
     const std::uint64_t aphelion = bits(helioloop::eah * helioloop::eah);
+    const std::uint64_t centres[] = {th::orbit_low, th::orbit_low + th::orbit_span, aphelion};
     run_list(t, count, jobs, [=](Worker& w, long i) {
-      const auto u = static_cast<std::uint64_t>(i);
-      if (i % 2 == 0) {
-        w.check(from_bits(low + (high - low) / static_cast<std::uint64_t>(count) * u));
+      const auto u = static_cast<std::uint64_t>(i / 4);
+      if (i % 4 == 0) {
+        w.check(helioloop::test::arguments::orbit_range(u, static_cast<std::uint64_t>(block)));
       } else {
-        w.check(from_bits(aphelion - static_cast<std::uint64_t>(count / 2) + u));
+        w.check(from_bits(centres[i % 4 - 1] - static_cast<std::uint64_t>(block / 2) + u));
       }
     });
     finish(t);

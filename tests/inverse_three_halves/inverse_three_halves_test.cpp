@@ -8,10 +8,11 @@
 #include <limits>
 #include <vector>
 
+#include "arguments.hpp"
+#include "hard_cases.hpp"
 #include "hint_kinds.hpp"
 #include "orbit_run.hpp"
 #include "programs.hpp"
-#include "splitmix.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
@@ -22,28 +23,31 @@ using test::inf;
 using test::nan;
 using test::opaque;
 
-double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
-
 constexpr double eah_squared = 1.521e11 * 1.521e11;  // the first step's r², m²
 
 // Log-uniform over [2^-600, 2^600), the fast path's range, and over every
 // positive finite double.
 std::vector<double> fast_range_arguments(std::size_t count) {
-  std::uint64_t state = 42;
   std::vector<double> xs;
-  xs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    xs.push_back(from_bits(three_halves::fast_low + support::splitmix64(state) % three_halves::fast_span));
+    xs.push_back(test::arguments::fast_range(42, i));
   }
   return xs;
 }
 
 std::vector<double> all_range_arguments(std::size_t count) {
-  std::uint64_t state = 7;
   std::vector<double> xs;
-  xs.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    xs.push_back(from_bits(support::splitmix64(state) % 0x7fefffffffffffffU + 1));
+    xs.push_back(test::arguments::any_positive(7, i));
+  }
+  return xs;
+}
+
+// The orbit's range of r², evenly by bit pattern, with both ends.
+std::vector<double> orbit_range_arguments(std::size_t count) {
+  std::vector<double> xs;
+  for (std::size_t i = 0; i <= count; ++i) {
+    xs.push_back(test::arguments::orbit_range(i, count));
   }
   return xs;
 }
@@ -94,47 +98,27 @@ TEST_F(InverseThreeHalves, ExactOverflowingAndSubnormalResults) {
       {0x1p716, 0x1p-1074},         // the smallest subnormal
       {0x1p718, 0},                 // 2^-1077 rounds to zero
       {0x1.fffffffffffffp1023, 0},  // far below
-      // The neighbours where the result crosses 2^1024, 2^-1022 and 2^-1075.
-      {0x1.428a2f98d728bp-683, inf},
-      {0x1.428a2f98d728cp-683, 0x1.ffffffffffffdp+1023},
-      {0x1.428a2f98d728bp+681, 0x1p-1022},
-      {0x1.428a2f98d728cp+681, 0x0.fffffffffffffp-1022},
-      {0x1.965fea53d6e3cp+716, 0x1p-1074},
-      {0x1.965fea53d6e3dp+716, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bits(inverse_three_halves(opaque(c.x))), bits(c.y)) << std::hexfloat << c.x;
   }
 }
 
-// Results a hair above a rounding boundary, from mpmath at 400 bits: just
-// below 4^k, x^-1.5 sits 2^-51..2^-46 ulp above a midpoint, inside the fast
-// path's bound; the subnormal ones take the exact path anyway.
-TEST_F(InverseThreeHalves, ResultsNextToAMidpointAreDecidedExactly) {
-  struct Case {
-    std::uint64_t x, y;
-    bool in_fast_range;
-  };
-  const Case cases[] = {
-      {0x3feffffffffffffe, 0x3ff0000000000002, true},   // 2^-51.1 ulp above
-      {0x3feffffffffffffa, 0x3ff0000000000005, true},   // 2^-47.9
-      {0x3feffffffffffff6, 0x3ff0000000000008, true},   // 2^-46.4
-      {0x400ffffffffffffe, 0x3fc0000000000002, true},   // 2^-51.1
-      {0x3fcffffffffffffe, 0x4020000000000002, true},   // 2^-51.1
-      {0x4c6ffffffffffffe, 0x2d30000000000002, true},   // 2^-51.1
-      {0x26effffffffffffa, 0x6570000000000005, true},   // 2^-47.9
-      {0x6a90000000000002, 0x0007ffffffffffff, false},  // 2^-50.1, subnormal
-      {0x6a8ffffffffffffc, 0x0008000000000002, false},  // 2^-50.1, subnormal
-      {0x6ab0000000000010, 0x0000ffffffffffff, false},  // 2^-47.1, subnormal
-      {0x6aafffffffffffe0, 0x0001000000000002, false},  // 2^-47.1, subnormal
-  };
-  for (const Case& c : cases) {
-    const double x = from_bits(c.x);
-    EXPECT_EQ(bits(inverse_three_halves(opaque(x))), c.y) << std::hex << c.x;
-    EXPECT_EQ(bits(three_halves::decided(x)), c.y) << std::hex << c.x;
-    ASSERT_EQ(three_halves::in_fast_range(x), c.in_fast_range) << std::hex << c.x;
-    if (c.in_fast_range) {
-      EXPECT_FALSE(three_halves::fast<native_power>(x).certain) << std::hex << c.x;
+// The hard cases' file, to the bit, by every form and kind of product. In
+// the fast range it lists results nearer a midpoint than the fast path's
+// bound: there the path must leave them to the exact decision.
+TEST_F(InverseThreeHalves, HardCasesToTheBit) {
+  const std::vector<test::HardCase> cases = test::read_hard_cases(HELIOLOOP_HARD_CASES);
+  ASSERT_FALSE(cases.empty()) << HELIOLOOP_HARD_CASES;
+  for (const test::HardCase& c : cases) {
+    const double x = opaque(c.x);
+    EXPECT_EQ(bits(inverse_three_halves(x)), bits(c.y)) << std::hexfloat << c.x;
+    EXPECT_EQ(bits(three_halves::decided(x)), bits(c.y)) << std::hexfloat << c.x;
+    EXPECT_EQ(bits(three_halves::seeded<Power::exact_dekker>(x)), bits(c.y)) << std::hexfloat << c.x;
+    EXPECT_EQ(bits(three_halves::seeded<Power::exact_fma>(x)), bits(c.y)) << std::hexfloat << c.x;
+    if (three_halves::in_fast_range(x)) {
+      EXPECT_FALSE(three_halves::fast<Power::exact_fma>(x).certain) << std::hexfloat << c.x;
+      EXPECT_FALSE(three_halves::fast<Power::exact_dekker>(x).certain) << std::hexfloat << c.x;
     }
   }
 }
@@ -167,7 +151,7 @@ TEST_F(InverseThreeHalvesParts, ExactDecisionIgnoresTheApproximationsSide) {
   // below one (2^-22, whose spacing below is half that above).
   for (const std::uint64_t b :
        {0x3feffffffffffffeU, 0x3ff0000000000000U, 0x4010000000000000U, 0x6a90000000000002U, 0x40d965fea53d6e3dU}) {
-    xs.push_back(from_bits(b));
+    xs.push_back(std::bit_cast<double>(b));
   }
   for (const double x : xs) {
     if (!three_halves::in_fast_range(x)) {
@@ -307,16 +291,6 @@ TEST_F(InverseThreeHalvesParts, LimbComparisonAtAPowerOfTwo) {
   EXPECT_EQ(wide.compare_power_of_two(270), -1);
 }
 
-// The orbit's range of r², evenly by bit pattern, with both ends.
-std::vector<double> orbit_range_arguments(std::size_t count) {
-  std::vector<double> xs;
-  const std::uint64_t step = three_halves::orbit_span / count;
-  for (std::size_t i = 0; i <= count; ++i) {
-    xs.push_back(from_bits(three_halves::orbit_low + std::min(i * step, three_halves::orbit_span)));
-  }
-  return xs;
-}
-
 // The polynomial's seed holds the fit Sollya certified (plus its own
 // roundings), with either kind of product: a coefficient, the scaling or the
 // centre got wrong leaves it far off somewhere in the range.
@@ -342,22 +316,22 @@ TEST_F(InverseThreeHalvesParts, OrbitPathSettlesItsRange) {
   EXPECT_LT(uncertain, 20U);
 }
 
-// Along a year's own arguments, the hint the run carries extrapolates each
-// next x^-1/2 to 2^-40 or better, so that the refinement starts there.
+// Along each program's year, the hint the run carries extrapolates each
+// next x^-1/2 to 2^-46 or better, so that the linear form takes every step
+// but the first three, whose hints are not yet whole.
 TEST_F(InverseThreeHalvesParts, RunsHintSeedsTheNextStepClosely) {
-  std::vector<double> r2{eah_squared};
-  run_orbit(programs::simulator, [&](const StepState& state) { r2.push_back(state.r2); });
-  PowerHint hint{};
-  std::size_t far = 0;
-  for (std::size_t i = 0; i < r2.size(); ++i) {
-    const double x = r2[i];
-    const double guess = 2 * hint.last - hint.before;
-    if (i >= 2 && !(std::fabs(1 - x * (guess * guess)) < 0x1p-40)) {
-      ++far;
+  for (const Program& program : programs::table) {
+    std::vector<double> r2{eah_squared};
+    run_orbit(program.settings, [&](const StepState& state) { r2.push_back(state.r2); });
+    PowerHint hint{};
+    std::size_t fallbacks = 0;
+    for (const double x : r2) {
+      fallbacks += three_halves::refine_linear<native_power>(x, three_halves::extrapolated(hint)).usable ? 0 : 1;
+      ASSERT_EQ(bits(inverse_three_halves<native_power>(x, hint)), bits(inverse_three_halves(x)))
+          << program.name << std::hexfloat << " " << x;
     }
-    ASSERT_EQ(bits(inverse_three_halves<native_power>(x, hint)), bits(inverse_three_halves(x))) << std::hexfloat << x;
+    EXPECT_EQ(fallbacks, 3U) << program.name;
   }
-  EXPECT_EQ(far, 0U);
 }
 
 // The hinted form gives the pure form's result whatever the hint: good,
