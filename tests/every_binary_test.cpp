@@ -90,10 +90,11 @@ TEST_P(EveryBinary, OutOfMemoryEndsItWithItsOwnLine) {
   ASSERT_EQ(ending(binary, whole), Ending::success) << told(whole, "unlimited");
   const std::string expected = without_timing_line(whole.out);
 
-  // At 1 MiB the kernel maps the binary and the loader, which then cannot
+  // At 2 MiB the kernel maps the binary and the loader, which then cannot
   // map the libraries (below it, exec itself fails and the kernel sends
-  // SIGSEGV).
-  rlim_t low = 1 * MiB;
+  // SIGSEGV: the exact-power build's run, compiled for every method twice,
+  // makes a binary of 0.8 MB).
+  rlim_t low = 2 * MiB;
   rlim_t high = 256 * MiB;
   const auto at = [&](rlim_t limit) { return run(binary, {.address_space_limit = limit}); };
   test::Outcome o = at(low);
