@@ -2,7 +2,8 @@
 """Every CSV output of helioloop-orbit and helioloop-study, read by Python's
 csv module with no options: one header row of distinct column names, then
 rows of numbers, each as wide as the header, and nothing else. Where asked,
-pandas.read_csv and gnuplot with no options must see the same table.
+pandas.read_csv with no options and gnuplot with its separator set to a
+comma must see the same table.
 
     csv_tables_check.py BUILD_DIR [--pandas] [--gnuplot GNUPLOT]
 """
