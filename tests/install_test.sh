@@ -60,6 +60,12 @@ see_also=$(MANPAGER=cat MANWIDTH=200 man -l "$prefix/share/man/man1/helioloop.1.
 for page in $(sed -n 's|^share/doc/helioloop/docs/\(.*\.md\)$|\1|p' "$expected_files"); do
   grep -qF "$page" <<<"$see_also" || { echo "helioloop(1)'s SEE ALSO does not name docs/$page" >&2; exit 1; }
 done
+# The changelog names every installed command.
+changelog=$(gzip -dc "$doc/changelog.gz")
+for command in $(sed -n 's|^bin/||p' "$expected_files"); do
+  grep -qw -- "$command" <<<"$changelog" ||
+    { echo "the installed changelog does not name $command" >&2; exit 1; }
+done
 # Every relative link of an installed page leads to an installed file.
 broken=$(cd "$doc" && find . -name '*.md' | while read -r page; do
   grep -o '](\([^)]*\))' "$page" | sed 's/^](\([^)#]*\).*/\1/' | grep -v '^$\|^[a-z]*:' |
