@@ -52,7 +52,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INST
 
 # The documents the manual page's SEE ALSO names, laid out as in the source
 # so that their links hold: README.md, the pages and figures under docs/.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence the README links is installed as copyright, as Debian names
+# it, so the installed README links that.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REPLACE "[LICENSE](LICENSE)" "[copyright](copyright)" installed_readme "${readme}")
+if(installed_readme STREQUAL readme)
+  message(FATAL_ERROR "README.md no longer links [LICENSE](LICENSE): say in cmake/packaging.cmake what the installed README links instead")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/installed-doc/README.md "${installed_readme}")
+install(FILES ${CMAKE_BINARY_DIR}/installed-doc/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.svg")
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Every CSV output of the user commands, read by Python's csv module with no
 options: one header row of distinct column names, then rows of numbers, each
-as wide as the header, and nothing else. Where asked, pandas.read_csv and
-gnuplot must see the same table. Each command named is run with the
+as wide as the header, and nothing else. Where asked, pandas.read_csv with no
+options and gnuplot with its separator set to a comma must see the same
+table. Each command named is run with the
 arguments given after its name (its short run), and with those of OUTPUTS.
 
     csv_tables_check.py BUILD_DIR --command 'NAME [ARG]...'... [--pandas] [--gnuplot GNUPLOT]

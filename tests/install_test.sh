@@ -52,8 +52,28 @@ for page in $pages; do
     { echo "man page $page.1 does not render" >&2; exit 1; }
 done
 # The SEE ALSO's documents, with the figure the front page shows.
-grep -q 'docs/orbit-year.svg' "$prefix/share/doc/helioloop/README.md"
-[ -s "$prefix/share/doc/helioloop/docs/orbit-year.svg" ]
+doc="$prefix/share/doc/helioloop"
+grep -q 'docs/orbit-year.svg' "$doc/README.md"
+[ -s "$doc/docs/orbit-year.svg" ]
+# The manual page names every installed page of docs/.
+see_also=$(MANPAGER=cat MANWIDTH=200 man -l "$prefix/share/man/man1/helioloop.1.gz" 2>/dev/null | sed -n '/^SEE ALSO$/,$p')
+for page in $(sed -n 's|^share/doc/helioloop/docs/\(.*\.md\)$|\1|p' "$expected_files"); do
+  grep -qF "$page" <<<"$see_also" || { echo "helioloop(1)'s SEE ALSO does not name docs/$page" >&2; exit 1; }
+done
+# The changelog names every installed command.
+changelog=$(gzip -dc "$doc/changelog.gz")
+for command in $(sed -n 's|^bin/||p' "$expected_files"); do
+  grep -qw -- "$command" <<<"$changelog" ||
+    { echo "the installed changelog does not name $command" >&2; exit 1; }
+done
+# Every relative link of an installed page leads to an installed file.
+broken=$(cd "$doc" && find . -name '*.md' | while read -r page; do
+  grep -o '](\([^)]*\))' "$page" | sed 's/^](\([^)#]*\).*/\1/' | grep -v '^$\|^[a-z]*:' |
+    while read -r target; do
+      [ -e "$(dirname "$page")/$target" ] || echo "$page links $target"
+    done
+done; true)
+[ -z "$broken" ] || { printf 'links that lead to no installed file:\n%s\n' "$broken" >&2; exit 1; }
 
 # Uninstalled as the docs say: every file the manifest lists, and no other.
 xargs -d '\n' rm < "$manifest"
