@@ -18,7 +18,9 @@ namespace helioloop::detail {
 // Forced into their callers, so that a copy of the run compiled for another
 // target (the FMA copy of the exact-power build) carries the whole step,
 // the power's fused multiply-adds included, in that target's instructions.
-#if defined(__GNUC__)
+// Not without optimisation: there every method's locals would share one
+// frame, and the programs no longer run on a 16 KiB stack.
+#if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define HELIOLOOP_STEP_INLINE [[gnu::always_inline]] inline
 #else
 #define HELIOLOOP_STEP_INLINE inline
