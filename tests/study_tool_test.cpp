@@ -86,6 +86,32 @@ TEST(StudyTool, WritesTheSameBytesOnAnyNumberOfThreads) {
   }
 }
 
+// The orders on a few threads and on more than runs; the slopes are fitted
+// from them. Named as helioloop-orbit names its methods, each orbit and
+// method at each of the 21 steps.
+TEST(StudyTool, WritesTheOrdersTheSameOnAnyNumberOfThreadsAndTheirSlopes) {
+  const test::Outcome few = study({"--table", "orders", "--jobs", "3"});
+  ASSERT_EQ(few.status, 0);
+  const std::vector<std::string> rows = lines(few.out);
+  ASSERT_EQ(rows.size(), 1 + 2 * 5 * 21U);
+  EXPECT_EQ(rows[0], "orbit,method,step_s,energy_error_percent,end_position_error_m,largest_position_error_m");
+  EXPECT_EQ(rows[1].rfind("earth,semi-implicit,1,", 0), 0U) << rows[1];
+  EXPECT_EQ(rows.back().rfind("eccentric,yoshida4,100000,", 0), 0U) << rows.back();
+  EXPECT_EQ(study({"--table", "orders", "--jobs", "64"}).out, few.out);
+
+  const test::Outcome slopes = study({"--table", "slopes"});
+  ASSERT_EQ(slopes.status, 0);
+  const std::vector<std::string> fitted = lines(slopes.out);
+  ASSERT_EQ(fitted.size(), 1 + 2 * 5U);
+  EXPECT_EQ(fitted[0],
+            "orbit,method,order,fit_from_s,fit_to_s,energy_slope,end_position_slope,largest_position_slope,"
+            "roundoff_step_s");
+  for (const char* row : {"earth,semi-implicit,1,", "earth,explicit,1,", "earth,leapfrog,2,", "earth,rk4,4,",
+                          "earth,yoshida4,4,", "eccentric,rk4,4,"}) {
+    EXPECT_NE(slopes.out.find(std::string{"\n"} + row), std::string::npos) << row;
+  }
+}
+
 // A sandbox that lets no thread be made: the caller's thread runs them all.
 TEST(StudyTool, WithoutThreadsRunsOnItsOwn) {
   const test::Outcome one = study({"--table", "years", "--jobs", "1"});
