@@ -1,7 +1,7 @@
 // helioloop-study: the integrators' error as CSV, one table per run of the
 // command, for docs/energy-error.svg and docs/orders.svg.
 //
-//   helioloop-study [--table steps|years|orders|slopes] [--jobs N] [--output FILE]
+//   helioloop-study [--table steps|years|orders|slopes|growth] [--jobs N] [--output FILE]
 //
 // Both methods run the simulator's settings with another step: the programs'
 // semi-implicit Euler and explicit Euler (the position moved with the velocity
@@ -20,7 +20,8 @@
 // the first year's ±0.00033 %, explicit Euler's has climbed by 17 %.
 //
 // The orders table runs every method at 21 steps a quarter decade apart on
-// two orbits (see order_study.hpp), the slopes table fits those runs.
+// two orbits (see order_study.hpp), the slopes table fits those runs, the
+// growth table runs each method for a century.
 //
 // The runs are independent: they go to as many threads as the process may
 // use processors (or --jobs), the longest first, and every row is written
@@ -95,6 +96,12 @@ of semi-implicit beside explicit Euler, or every method's order.
                   energy error, where round-off takes over:
                   )" + listed(helioloop::study::slope_columns) +
                               R"(
+  --table growth  a century of every method at a quarter-day step: each
+                  year's largest deviation of the energy from the start's in
+                  percent, and the distance from the exact orbit at the
+                  year's end in metres:
+                  )" + listed(helioloop::study::growth_columns) +
+                              R"(
   --jobs N        run on at most N threads (default: the processors this
                   process may use); the output is the same for every N
   --output FILE   write to FILE instead of standard output ('-'), replacing
@@ -108,7 +115,7 @@ argument, 101 when writing failed (one line on standard error says why).
 
 const helioloop::tools::Command command{program, help_text};
 
-enum class Table { steps, years, orders, slopes };
+enum class Table { steps, years, orders, slopes, growth };
 
 struct Request {
   Table table = Table::steps;
@@ -139,8 +146,10 @@ Request parse(int argc, char** argv) {
     request.table = Table::orders;
   } else if (table_text == "slopes") {
     request.table = Table::slopes;
+  } else if (table_text == "growth") {
+    request.table = Table::growth;
   } else if (table_text && table_text != "steps") {
-    line.refuse_value("--table", *table_text, "the table is steps, years, orders or slopes");
+    line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes or growth");
   }
   if (jobs_text) {
     const std::optional<long> jobs = helioloop::tools::whole_number(*jobs_text);
@@ -204,6 +213,15 @@ void write_slopes(helioloop::Output& out, unsigned jobs) {
   }
 }
 
+void write_growth(helioloop::Output& out, unsigned jobs) {
+  out.line(helioloop::study::growth_columns);
+  out.flush();
+  for (const helioloop::study::GrowthRow& row : helioloop::study::growth_table(jobs)) {
+    out.line(method_name(row.method), ",", std::to_string(row.year), ",", number(row.energy_deviation), ",",
+             number(row.position_error));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,6 +240,9 @@ int main(int argc, char** argv) {
       break;
     case Table::slopes:
       write_slopes(table.out(), request.jobs);
+      break;
+    case Table::growth:
+      write_growth(table.out(), request.jobs);
       break;
   }
   table.finish();

@@ -171,3 +171,41 @@ TEST(OrderRun, TheEarthsYearIsTheSimulatorsAndTheEccentricOneHasTheSamePeriod) {
 
 }  // namespace
 }  // namespace helioloop
+
+namespace helioloop {
+namespace {
+
+// Over a century a symplectic method's energy stays in its first year's
+// band while its distance from the exact orbit grows with the years, its
+// phase falling behind at a steady rate; RK4's energy drifts, a little
+// every year, and its distance grows faster than the years.
+TEST(Growth, SymplecticEnergyBoundedPhaseErrorLinearRk4Drifts) {
+  const std::vector<study::GrowthRow> rows = study::growth_table(tools::available_cpus());
+  ASSERT_EQ(rows.size(), std::size(method_names) * study::growth_years);
+  const auto row = [&](Method method, int year) {
+    for (const study::GrowthRow& r : rows) {
+      if (r.method == method && r.year == year) {
+        return r;
+      }
+    }
+    ADD_FAILURE() << "no row for year " << year;
+    return rows.front();
+  };
+  for (const Method method : {Method::semi_implicit, Method::leapfrog, Method::yoshida4}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    const study::GrowthRow first = row(method, 1);
+    for (const int year : {2, 10, 50, 100}) {
+      const study::GrowthRow later = row(method, year);
+      EXPECT_NEAR(later.energy_deviation / first.energy_deviation, 1, 0.02) << year;
+      EXPECT_NEAR(later.position_error / (year * first.position_error), 1, 0.01) << year;
+    }
+  }
+  const study::GrowthRow first = row(Method::rk4, 1);
+  const study::GrowthRow last = row(Method::rk4, 100);
+  EXPECT_NEAR(last.energy_deviation / (100 * first.energy_deviation), 1, 0.1);
+  EXPECT_GT(last.position_error, 200 * first.position_error);
+  EXPECT_GT(row(Method::explicit_euler, 10).energy_deviation, 5 * row(Method::explicit_euler, 1).energy_deviation);
+}
+
+}  // namespace
+}  // namespace helioloop

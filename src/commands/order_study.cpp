@@ -52,6 +52,43 @@ class PositionErrors {
   double largest_ = 0;
 };
 
+// Each year's largest energy deviation and its end's distance from the
+// exact orbit.
+class YearErrors {
+ public:
+  YearErrors(const KeplerOrbit& exact, double dt, double start_energy, Method method, int years)
+      : exact_{&exact}, dt_{dt}, start_energy_{start_energy} {
+    for (int year = 1; year <= years; ++year) {
+      rows_.push_back({method, year, 0, 0});
+    }
+  }
+
+  void operator()(const StepState& state) {
+    ++steps_;
+    if (year_ >= rows_.size()) {
+      return;
+    }
+    const double t = static_cast<double>(steps_) * dt_;
+    GrowthRow& row = rows_[year_];
+    row.energy_deviation =
+        std::fmax(row.energy_deviation, std::fabs(state.e - start_energy_) * 100 / std::fabs(start_energy_));
+    if (t > static_cast<double>(row.year) * duration) {
+      row.position_error = distance(state.pos, exact_->at(t).pos);
+      ++year_;
+    }
+  }
+
+  const std::vector<GrowthRow>& rows() const { return rows_; }
+
+ private:
+  const KeplerOrbit* exact_;
+  double dt_;
+  double start_energy_;
+  std::int64_t steps_ = 0;
+  std::size_t year_ = 0;
+  std::vector<GrowthRow> rows_;
+};
+
 double cost(Method method, double dt) { return detail::forces(method) * (duration / dt); }
 
 double slope(const std::vector<double>& xs, const std::vector<double>& ys) {
@@ -142,6 +179,30 @@ std::vector<MeasuredOrder> slope_table(const std::vector<OrderRun>& runs) {
     orders.push_back(measured_order(runs, range));
   }
   return orders;
+}
+
+std::vector<GrowthRow> growth_of(Method method, double dt, int years) {
+  RunSettings settings = year_of(Orbit::earth, method, dt);
+  settings.span = years * duration;
+  const KeplerOrbit exact = KeplerOrbit::from_start(G * settings.central_mass, settings.start).value();
+  YearErrors errors{exact, dt, start_energy(settings), method, years};
+  run_orbit(settings, errors);
+  return errors.rows();
+}
+
+std::vector<GrowthRow> growth_table(unsigned jobs) {
+  std::vector<std::vector<GrowthRow>> runs(std::size(method_names));
+  std::vector<double> costs;
+  for (const MethodName& named : method_names) {
+    costs.push_back(cost(named.method, growth_step));
+  }
+  tools::run_longest_first(
+      costs, jobs, [&](std::size_t i) { runs[i] = growth_of(method_names[i].method, growth_step, growth_years); });
+  std::vector<GrowthRow> rows;
+  for (const std::vector<GrowthRow>& run : runs) {
+    rows.insert(rows.end(), run.begin(), run.end());
+  }
+  return rows;
 }
 
 }  // namespace helioloop::study

@@ -90,4 +90,23 @@ MeasuredOrder measured_order(const std::vector<OrderRun>& runs, const FitRange& 
 std::vector<OrderRun> order_table(unsigned jobs);
 std::vector<MeasuredOrder> slope_table(const std::vector<OrderRun>& runs);
 
+// A century of the Earth's orbit by every method at a quarter-day step,
+// where every error but the rounding shows: year by year, the energy's
+// largest deviation from the start's within the year, |E − E₀|·100/|E₀| in
+// percent, and the distance from the exact orbit at the year's end (its
+// first step past a whole number of years). A symplectic method keeps the
+// first in a band while the second grows in proportion to the years; RK4's
+// energy drifts.
+inline constexpr double growth_step = 21600;  // s
+inline constexpr int growth_years = 100;
+inline constexpr std::string_view growth_columns = "method,year,energy_deviation_percent,position_error_m";
+struct GrowthRow {
+  Method method;
+  int year;                 // 1 for the first
+  double energy_deviation;  // %
+  double position_error;    // m
+};
+std::vector<GrowthRow> growth_of(Method method, double dt, int years);
+std::vector<GrowthRow> growth_table(unsigned jobs);
+
 }  // namespace helioloop::study
