@@ -57,9 +57,9 @@ TEST(OrderSweep, AQuarterDecadeApartFromASecondToTenToTheFifth) {
 // The error's slope is within 0.1 of the method's order: energy, the
 // largest distance from the exact orbit, and the distance at the end, which
 // for semi-implicit Euler is of second order (see below). On the Earth's
-// nearly circular orbit RK4's energy error is of fourth order only in
-// proportion to e; its fifth-order drift leads from 10^4 s, and the slope
-// is 4.35: the eccentric orbit shows the fourth order.
+// nearly circular orbit RK4's fourth-order energy error, which grows with
+// e, is small; its fifth-order drift leads from 10^4 s, and the slope is
+// 4.35: the eccentric orbit shows the fourth order.
 TEST(MeasuredOrders, EachErrorsSlopeIsTheMethodsOrder) {
   struct Case {
     Orbit orbit;

@@ -19,7 +19,7 @@ std::array<double, order_sweep_size> order_steps();
 
 // The orbits: the programs' Earth (e = 0.0167), and one with the Earth's
 // semi-major axis, and so its period, but e = 0.3. On the nearly circular
-// orbit RK4's fourth-order energy error is small, in proportion to e, and
+// orbit RK4's fourth-order energy error, which grows with e, is small, and
 // its fifth-order drift takes over before round-off lets go; on the
 // eccentric one the fourth order leads over a decade of steps.
 enum class Orbit { earth, eccentric };
