@@ -20,47 +20,19 @@ constexpr std::int64_t samples = 1024;
 
 double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y - b.y, a.z - b.z}.mag(); }
 
-// The distance from the exact orbit every stride steps and after the last.
-class PositionErrors {
- public:
-  PositionErrors(const KeplerOrbit& exact, double dt, double span, std::int64_t stride)
-      : exact_{&exact}, dt_{dt}, span_{span}, stride_{stride} {}
-
-  void operator()(const StepState& state) {
-    ++steps_;
-    const bool last = state.time > span_;
-    if (steps_ % stride_ != 0 && !last) {
-      return;
-    }
-    const double error = distance(state.pos, exact_->at(static_cast<double>(steps_) * dt_).pos);
-    largest_ = std::fmax(largest_, error);
-    if (last) {
-      end_ = error;
-    }
-  }
-
-  double end() const { return end_; }
-  double largest() const { return largest_; }
-
- private:
-  const KeplerOrbit* exact_;
-  double dt_;
-  double span_;
-  std::int64_t stride_;
-  std::int64_t steps_ = 0;
-  double end_ = 0;
-  double largest_ = 0;
-};
-
-// Each year's largest energy deviation and its end's distance from the
-// exact orbit.
+// Year by year: the energy's largest deviation from the start's, the
+// largest distance from the exact orbit every stride steps and the distance
+// after the year's last step, its first past the year's end by the run's
+// clock, as the run itself ends. One observer for both kinds of run, so that
+// the loop is compiled once more, not twice.
 class YearErrors {
  public:
-  YearErrors(const KeplerOrbit& exact, double dt, double start_energy, Method method, int years)
-      : exact_{&exact}, dt_{dt}, start_energy_{start_energy} {
+  YearErrors(const KeplerOrbit& exact, const RunSettings& settings, int years, std::int64_t stride)
+      : exact_{&exact}, dt_{settings.dt}, start_energy_{start_energy(settings)}, stride_{stride} {
     for (int year = 1; year <= years; ++year) {
-      rows_.push_back({method, year, 0, 0});
+      rows_.push_back({settings.method, year, 0, 0});
     }
+    largest_.resize(rows_.size());
   }
 
   void operator()(const StepState& state) {
@@ -68,26 +40,49 @@ class YearErrors {
     if (year_ >= rows_.size()) {
       return;
     }
-    const double t = static_cast<double>(steps_) * dt_;
     GrowthRow& row = rows_[year_];
     row.energy_deviation =
         std::fmax(row.energy_deviation, std::fabs(state.e - start_energy_) * 100 / std::fabs(start_energy_));
-    if (t > static_cast<double>(row.year) * duration) {
-      row.position_error = distance(state.pos, exact_->at(t).pos);
+    const bool last = state.time > static_cast<double>(row.year) * duration;
+    if (steps_ % stride_ != 0 && !last) {
+      return;
+    }
+    const double error = distance(state.pos, exact_->at(static_cast<double>(steps_) * dt_).pos);
+    largest_[year_] = std::fmax(largest_[year_], error);
+    if (last) {
+      row.position_error = error;
       ++year_;
     }
   }
 
   const std::vector<GrowthRow>& rows() const { return rows_; }
+  double largest(std::size_t year) const { return largest_[year]; }
 
  private:
   const KeplerOrbit* exact_;
   double dt_;
   double start_energy_;
+  std::int64_t stride_;
   std::int64_t steps_ = 0;
   std::size_t year_ = 0;
   std::vector<GrowthRow> rows_;
+  std::vector<double> largest_;
 };
+
+// About `samples` a year.
+std::int64_t stride(double dt) {
+  const auto steps = static_cast<std::int64_t>(duration / dt);
+  return steps > samples ? steps / samples : 1;
+}
+
+// The one call of the loop with YearErrors: its copies take the binary's
+// room.
+YearErrors against_exact(const RunSettings& settings, int years, RunResult& result) {
+  const KeplerOrbit exact = KeplerOrbit::from_start(G * settings.central_mass, settings.start).value();
+  YearErrors errors{exact, settings, years, stride(settings.dt)};
+  result = run_orbit(settings, errors);
+  return errors;
+}
 
 double cost(Method method, double dt) { return detail::forces(method) * (duration / dt); }
 
@@ -123,11 +118,9 @@ RunSettings year_of(Orbit orbit, Method method, double dt) {
 
 OrderRun order_run(Orbit orbit, Method method, double dt) {
   const RunSettings settings = year_of(orbit, method, dt);
-  const KeplerOrbit exact = KeplerOrbit::from_start(G * settings.central_mass, settings.start).value();
-  const auto steps = static_cast<std::int64_t>(settings.span / dt);
-  PositionErrors errors{exact, dt, settings.span, steps > samples ? steps / samples : 1};
-  const RunResult result = run_orbit(settings, errors);
-  return {orbit, method, dt, relative_energy_error(result), errors.end(), errors.largest()};
+  RunResult result{};
+  const YearErrors errors = against_exact(settings, 1, result);
+  return {orbit, method, dt, relative_energy_error(result), errors.rows().front().position_error, errors.largest(0)};
 }
 
 MeasuredOrder measured_order(const std::vector<OrderRun>& runs, const FitRange& range) {
@@ -184,10 +177,8 @@ std::vector<MeasuredOrder> slope_table(const std::vector<OrderRun>& runs) {
 std::vector<GrowthRow> growth_of(Method method, double dt, int years) {
   RunSettings settings = year_of(Orbit::earth, method, dt);
   settings.span = years * duration;
-  const KeplerOrbit exact = KeplerOrbit::from_start(G * settings.central_mass, settings.start).value();
-  YearErrors errors{exact, dt, start_energy(settings), method, years};
-  run_orbit(settings, errors);
-  return errors.rows();
+  RunResult result{};
+  return against_exact(settings, years, result).rows();
 }
 
 std::vector<GrowthRow> growth_table(unsigned jobs) {
