@@ -139,23 +139,30 @@ TEST(MeasuredOrders, RoundOffTakesOverWhereThePageSays) {
 }
 
 // The position error is the distance from the exact orbit at the step's own
-// time: a tiny-step RK4 run ends within a metre of it, and the study's end
-// error is that run's, to the bit, recomputed here from the run's last state.
+// time, the step count times the step: the study's end error is the one
+// recomputed here from the run's last state, to the bit, at a step whose
+// sums round. At 1.8 s the run's clock is 9 ms late after a year: the
+// leapfrog's end error stays below a metre, where the clock's time would put
+// it 260 m off.
 TEST(OrderRun, EndErrorIsTheDistanceFromTheExactOrbitAtTheLastStep) {
-  const study::OrderRun run = study::order_run(Orbit::earth, Method::rk4, 100);
+  const double dt = 3600.1;
+  const study::OrderRun run = study::order_run(Orbit::earth, Method::rk4, dt);
   EXPECT_LT(run.end_position_error, 1);
   EXPECT_LE(run.end_position_error, run.largest_position_error);
 
-  const RunSettings settings = study::year_of(Orbit::earth, Method::rk4, 100);
+  const RunSettings settings = study::year_of(Orbit::earth, Method::rk4, dt);
   StepState last{};
   double steps = 0;
   run_orbit(settings, [&](const StepState& s) {
     last = s;
     ++steps;
   });
-  const State exact = KeplerOrbit::from_start(G * sunmass, settings.start).value().at(steps * 100);
+  ASSERT_NE(bits(last.time), bits(steps * dt));
+  const State exact = KeplerOrbit::from_start(G * sunmass, settings.start).value().at(steps * dt);
   const Vect3d d{last.pos.x - exact.pos.x, last.pos.y - exact.pos.y, last.pos.z - exact.pos.z};
   EXPECT_EQ(bits(run.end_position_error), bits(d.mag()));
+
+  EXPECT_LT(study::order_run(Orbit::earth, Method::leapfrog, 1.8).end_position_error, 1);
 }
 
 TEST(OrderRun, TheEarthsYearIsTheSimulatorsAndTheEccentricOneHasTheSamePeriod) {
