@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +27,11 @@ test::Outcome study(std::vector<std::string> args = {}, const test::Launch& laun
   test::Launch with_args = launch;
   with_args.args = std::move(args);
   return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-study", with_args);
+}
+
+std::string accuracy_page() {
+  std::ifstream in{std::string{HELIOLOOP_MAN_DIR} + "/../docs/accuracy.md"};
+  return {std::istreambuf_iterator<char>{in}, {}};
 }
 
 const char* const steps_header = "step_s,semi_implicit_error_percent,explicit_euler_error_percent";
@@ -110,6 +117,24 @@ TEST(StudyTool, WritesTheOrdersTheSameOnAnyNumberOfThreadsAndTheirSlopes) {
                           "earth,yoshida4,4,", "eccentric,rk4,4,"}) {
     EXPECT_NE(slopes.out.find(std::string{"\n"} + row), std::string::npos) << row;
   }
+  // docs/accuracy.md shows the table as it is.
+  EXPECT_NE(accuracy_page().find("```\n" + slopes.out + "```\n"), std::string::npos) << slopes.out;
+}
+
+// The growth rows docs/accuracy.md shows are the table's.
+TEST(StudyTool, TheAccuracyPageShowsTheGrowthAsItIs) {
+  const test::Outcome growth = study({"--table", "growth"});
+  ASSERT_EQ(growth.status, 0);
+  std::string shown;
+  for (const std::string& row : lines(growth.out)) {
+    const std::size_t comma = row.find(',');
+    const std::string year = row.substr(comma + 1, row.find(',', comma + 1) - comma - 1);
+    if (year == "1" || year == "100") {
+      shown += row + "\n";
+    }
+  }
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(accuracy_page().find("```\n" + shown + "```\n"), std::string::npos) << shown;
 }
 
 // A sandbox that lets no thread be made: the caller's thread runs them all.
