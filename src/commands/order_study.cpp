@@ -28,7 +28,7 @@ double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y
 class YearErrors {
  public:
   YearErrors(const KeplerOrbit& exact, const RunSettings& settings, int years, std::int64_t stride)
-      : exact_{&exact}, dt_{settings.dt}, start_energy_{start_energy(settings)}, stride_{stride} {
+      : exact_{exact}, dt_{settings.dt}, start_energy_{start_energy(settings)}, stride_{stride} {
     for (int year = 1; year <= years; ++year) {
       rows_.push_back({settings.method, year, 0, 0});
     }
@@ -47,7 +47,7 @@ class YearErrors {
     if (steps_ % stride_ != 0 && !last) {
       return;
     }
-    const double error = distance(state.pos, exact_->at(static_cast<double>(steps_) * dt_).pos);
+    const double error = distance(state.pos, exact_.at(static_cast<double>(steps_) * dt_).pos);
     largest_[year_] = std::fmax(largest_[year_], error);
     if (last) {
       row.position_error = error;
@@ -59,7 +59,7 @@ class YearErrors {
   double largest(std::size_t year) const { return largest_[year]; }
 
  private:
-  const KeplerOrbit* exact_;
+  KeplerOrbit exact_;
   double dt_;
   double start_energy_;
   std::int64_t stride_;
