@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -26,7 +27,7 @@ using test::bits;
 
 // The whole table once for every test that reads it.
 const std::vector<study::OrderRun>& table() {
-  static const std::vector<study::OrderRun> runs = study::order_table(tools::available_cpus());
+  static const std::vector<study::OrderRun> runs = study::order_table(std::min(8U, tools::available_cpus()));
   return runs;
 }
 
@@ -187,7 +188,7 @@ namespace {
 // phase falling behind at a steady rate; RK4's energy drifts, a little
 // every year, and its distance grows faster than the years.
 TEST(Growth, SymplecticEnergyBoundedPhaseErrorLinearRk4Drifts) {
-  const std::vector<study::GrowthRow> rows = study::growth_table(tools::available_cpus());
+  const std::vector<study::GrowthRow> rows = study::growth_table(std::min(8U, tools::available_cpus()));
   ASSERT_EQ(rows.size(), std::size(method_names) * study::growth_years);
   const auto row = [&](Method method, int year) {
     for (const study::GrowthRow& r : rows) {

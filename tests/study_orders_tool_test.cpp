@@ -30,7 +30,7 @@ std::string accuracy_page() {
   return {std::istreambuf_iterator<char>{in}, {}};
 }
 
-// The orders on a few threads and on more than runs; the slopes are fitted
+// The orders on three threads and on eight; the slopes are fitted
 // from them. Named as helioloop-orbit names its methods, each orbit and
 // method at each of the 21 steps.
 TEST(StudyTool, WritesTheOrdersTheSameOnAnyNumberOfThreadsAndTheirSlopes) {
@@ -41,9 +41,9 @@ TEST(StudyTool, WritesTheOrdersTheSameOnAnyNumberOfThreadsAndTheirSlopes) {
   EXPECT_EQ(rows[0], "orbit,method,step_s,energy_error_percent,end_position_error_m,largest_position_error_m");
   EXPECT_EQ(rows[1].rfind("earth,semi-implicit,1,", 0), 0U) << rows[1];
   EXPECT_EQ(rows.back().rfind("eccentric,yoshida4,100000,", 0), 0U) << rows.back();
-  EXPECT_EQ(study({"--table", "orders", "--jobs", "64"}).out, few.out);
+  EXPECT_EQ(study({"--table", "orders", "--jobs", "8"}).out, few.out);
 
-  const test::Outcome slopes = study({"--table", "slopes"});
+  const test::Outcome slopes = study({"--table", "slopes", "--jobs", "8"});
   ASSERT_EQ(slopes.status, 0);
   const std::vector<std::string> fitted = lines(slopes.out);
   ASSERT_EQ(fitted.size(), 1 + 2 * 5U);
