@@ -1,7 +1,7 @@
-// helioloop-study: the integrator's energy error as CSV, one table per run
-// of the command, for docs/energy-error.svg.
+// helioloop-study: the integrators' error as CSV, one table per run of the
+// command, for docs/energy-error.svg and docs/orders.svg.
 //
-//   helioloop-study [--table steps|years] [--jobs N] [--output FILE]
+//   helioloop-study [--table steps|years|orders|slopes|growth] [--jobs N] [--output FILE]
 //
 // Both methods run the simulator's settings with another step: the programs'
 // semi-implicit Euler and explicit Euler (the position moved with the velocity
@@ -19,6 +19,10 @@
 // steps, E₀ the start's energy: the semi-implicit energy still swings within
 // the first year's ±0.00033 %, explicit Euler's has climbed by 17 %.
 //
+// The orders table runs every method at 21 steps a quarter decade apart on
+// two orbits (see order_study.hpp), the slopes table fits those runs, the
+// growth table runs each method for a century.
+//
 // The runs are independent: they go to as many threads as the process may
 // use processors (or --jobs), the longest first, and every row is written
 // once all are done, so the output is the same bytes for any number of
@@ -33,6 +37,8 @@
 #include "command_line.hpp"
 #include "energy_study.hpp"
 #include "formatted.hpp"
+#include "orbit.hpp"
+#include "order_study.hpp"
 #include "output.hpp"
 #include "parallel_runs.hpp"
 #include "start_up.hpp"
@@ -66,8 +72,8 @@ std::string listed(std::string_view columns) {
 }
 
 const std::string help_text = std::string{R"(Usage: helioloop-study [OPTION]...
-Measure the integrator's relative energy error, semi-implicit Euler beside
-explicit Euler, and write one table as CSV.
+Measure the integrators' error and write one table as CSV: the energy error
+of semi-implicit beside explicit Euler, or every method's order.
 
   --table steps   the error after one year against the step, 1 s to a day
                   (default):
@@ -76,6 +82,25 @@ explicit Euler, and write one table as CSV.
   --table years   the energy's smallest and largest deviation from the start
                   within each year of a century at a 1000 s step, in percent:
                   )" + listed(helioloop::study::year_columns) +
+                              R"(
+  --table orders  every method's error after one year against the step, 1 s
+                  to 10^5 s, on the Earth's orbit and on one of e = 0.3 with
+                  its period: the energy error in percent, and the distance
+                  from the exact orbit after the last step and the largest
+                  on the way, in metres:
+                  )" + listed(helioloop::study::order_columns) +
+                              R"(
+  --table slopes  each method's measured orders, the slopes of the orders
+                  table's errors against the step on log-log axes, fitted
+                  from fit_from_s to fit_to_s, and the step of the least
+                  energy error, where round-off takes over:
+                  )" + listed(helioloop::study::slope_columns) +
+                              R"(
+  --table growth  a century of every method at a quarter-day step: each
+                  year's largest deviation of the energy from the start's in
+                  percent, and the distance from the exact orbit at the
+                  year's end in metres:
+                  )" + listed(helioloop::study::growth_columns) +
                               R"(
   --jobs N        run on at most N threads (default: the processors this
                   process may use); the output is the same for every N
@@ -90,7 +115,7 @@ argument, 101 when writing failed (one line on standard error says why).
 
 const helioloop::tools::Command command{program, help_text};
 
-enum class Table { steps, years };
+enum class Table { steps, years, orders, slopes, growth };
 
 struct Request {
   Table table = Table::steps;
@@ -117,8 +142,14 @@ Request parse(int argc, char** argv) {
   }
   if (table_text == "years") {
     request.table = Table::years;
+  } else if (table_text == "orders") {
+    request.table = Table::orders;
+  } else if (table_text == "slopes") {
+    request.table = Table::slopes;
+  } else if (table_text == "growth") {
+    request.table = Table::growth;
   } else if (table_text && table_text != "steps") {
-    line.refuse_value("--table", *table_text, "the table is steps or years");
+    line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes or growth");
   }
   if (jobs_text) {
     const std::optional<long> jobs = helioloop::tools::whole_number(*jobs_text);
@@ -149,16 +180,70 @@ void write_years(helioloop::Output& out, unsigned jobs) {
   }
 }
 
+const char* method_name(helioloop::Method method) {
+  for (const helioloop::MethodName& named : helioloop::method_names) {
+    if (named.method == method) {
+      return named.name;
+    }
+  }
+  return "";
+}
+
+void write_orders(helioloop::Output& out, unsigned jobs) {
+  out.line(helioloop::study::order_columns);
+  out.flush();
+  for (const helioloop::study::OrderRun& row : helioloop::study::order_table(jobs)) {
+    out.line(helioloop::study::orbit_names[static_cast<int>(row.orbit)], ",", method_name(row.method), ",",
+             number(row.dt), ",", number(row.energy_error), ",", number(row.end_position_error), ",",
+             number(row.largest_position_error));
+  }
+}
+
+// Three decimals: what a slope can tell, and the same on every platform's log.
+std::string slope(double value) { return helioloop::tools::formatted("%.3f", value); }
+
+void write_slopes(helioloop::Output& out, unsigned jobs) {
+  out.line(helioloop::study::slope_columns);
+  out.flush();
+  for (const helioloop::study::MeasuredOrder& row :
+       helioloop::study::slope_table(helioloop::study::order_table(jobs))) {
+    out.line(helioloop::study::orbit_names[static_cast<int>(row.orbit)], ",", method_name(row.method), ",",
+             std::to_string(row.order), ",", number(row.from), ",", number(row.to), ",", slope(row.energy_slope), ",",
+             slope(row.end_position_slope), ",", slope(row.largest_position_slope), ",", number(row.roundoff_step));
+  }
+}
+
+void write_growth(helioloop::Output& out, unsigned jobs) {
+  out.line(helioloop::study::growth_columns);
+  out.flush();
+  for (const helioloop::study::GrowthRow& row : helioloop::study::growth_table(jobs)) {
+    out.line(method_name(row.method), ",", std::to_string(row.year), ",", number(row.energy_deviation), ",",
+             number(row.position_error));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   helioloop::start_up(program);
   const Request request = parse(argc, argv);
   helioloop::tools::TableOutput table{program, request.output};
-  if (request.table == Table::steps) {
-    write_steps(table.out(), request.jobs);
-  } else {
-    write_years(table.out(), request.jobs);
+  switch (request.table) {
+    case Table::steps:
+      write_steps(table.out(), request.jobs);
+      break;
+    case Table::years:
+      write_years(table.out(), request.jobs);
+      break;
+    case Table::orders:
+      write_orders(table.out(), request.jobs);
+      break;
+    case Table::slopes:
+      write_slopes(table.out(), request.jobs);
+      break;
+    case Table::growth:
+      write_growth(table.out(), request.jobs);
+      break;
   }
   table.finish();
   return 0;

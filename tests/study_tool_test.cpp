@@ -69,7 +69,7 @@ TEST(StudyTool, WritesTheYearTableOnAsking) {
 // and on as many as the processors the affinity mask leaves, where the
 // steps are also the table written without --table.
 TEST(StudyTool, WritesTheSameBytesOnAnyNumberOfThreads) {
-  for (const char* table : {"steps", "years"}) {
+  for (const char* table : {"steps", "years", "growth"}) {
     SCOPED_TRACE(table);
     const test::Outcome one = study({"--table", table, "--jobs", "1"});
     ASSERT_EQ(one.status, 0);
