@@ -59,7 +59,9 @@ run as CSV: a row every N steps and one for the last step, or the result.
   --help                  show this help and exit
   --version               show the version and exit
 
-Rows: time_days,radius_m,speed_m_s,energy_J after each sampled step.
+Rows: time_days,radius_m,speed_m_s,energy_J, the two deviation columns where
+asked, then the state x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s; the first row is the
+start (time 0), the others follow the sampled steps.
 Numbers are in SI units with 17 significant digits, so they read back to the
 bit. With the defaults, --summary is helioloop's own run.
 
@@ -191,6 +193,12 @@ class Rows {
   Rows(helioloop::Output& out, std::int64_t every, bool deviation, double start_energy)
       : out_{out}, every_{every}, deviation_{deviation}, start_energy_{start_energy} {}
 
+  // The start, as a row at time 0 before any step.
+  void start(const helioloop::RunSettings& settings) {
+    const helioloop::State& s = settings.start;
+    write(StepState{0, s.pos.mag(), s.vel.mag(), start_energy_, s.pos.sumsq(), s.pos, s.vel});
+  }
+
   void operator()(const StepState& state) {
     ++step_;
     last_ = state;
@@ -208,13 +216,14 @@ class Rows {
 
  private:
   void write(const StepState& state) {
-    if (!deviation_) {
-      out_.write(formatted("%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v, state.e));
-      return;
+    std::string row = formatted("%.17g,%.17g,%.17g,%.17g", state.time / seconds_per_day, state.r, state.v, state.e);
+    if (deviation_) {
+      const double relative = (state.e - start_energy_) / std::fabs(start_energy_);
+      row += formatted(",%.17g,%.17g", relative, relative * 100);
     }
-    const double relative = (state.e - start_energy_) / std::fabs(start_energy_);
-    out_.write(formatted("%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", state.time / seconds_per_day, state.r, state.v,
-                         state.e, relative, relative * 100));
+    row += formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", state.pos.x, state.pos.y, state.pos.z, state.vel.x,
+                     state.vel.y, state.vel.z);
+    out_.write(row);
   }
 
   helioloop::Output& out_;
@@ -248,11 +257,12 @@ int main(int argc, char** argv) {
              number(r.minv), ",", number(r.maxe), ",", number(r.mine), ",",
              number(helioloop::relative_energy_error(r)));
   } else {
-    out.line(request.energy_deviation
-                 ? "time_days,radius_m,speed_m_s,energy_J,energy_deviation_relative,energy_deviation_percent"
-                 : "time_days,radius_m,speed_m_s,energy_J");
+    out.line("time_days,radius_m,speed_m_s,energy_J",
+             request.energy_deviation ? ",energy_deviation_relative,energy_deviation_percent" : "",
+             ",x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s");
     out.flush();
     Rows rows{out, every, request.energy_deviation, helioloop::start_energy(request.settings)};
+    rows.start(request.settings);
     helioloop::run_orbit(request.settings, rows);
     rows.finish();
   }

@@ -20,6 +20,7 @@
 #include "launch.hpp"
 #include "orbit.hpp"
 #include "programs.hpp"
+#include "vect3d.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
@@ -144,28 +145,42 @@ void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
 
 class OrbitRows : public ::testing::TestWithParam<RowsCase> {};
 
-TEST_P(OrbitRows, SampleEveryNthStepAndTheLast) {
+TEST_P(OrbitRows, StartThenEveryNthStepAndTheLast) {
   const RowsCase& c = GetParam();
   const test::Outcome run = orbit(c.args);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::vector<std::string> all = lines(run.out);
   ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all[0], c.deviation ? "time_days,radius_m,speed_m_s,energy_J,energy_deviation_relative,"
-                                  "energy_deviation_percent"
-                                : "time_days,radius_m,speed_m_s,energy_J");
+  EXPECT_EQ(all[0], std::string{"time_days,radius_m,speed_m_s,energy_J,"} +
+                        (c.deviation ? "energy_deviation_relative,energy_deviation_percent," : "") +
+                        "x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s");
   const std::int64_t rows = c.steps / c.every + (c.steps % c.every != 0 ? 1 : 0);
-  ASSERT_EQ(static_cast<std::int64_t>(all.size()) - 1, rows);
+  ASSERT_EQ(static_cast<std::int64_t>(all.size()) - 2, rows);
   const double start_energy = energy(eah, aphelion_speed);
-  for (std::int64_t i = 1; i <= rows; ++i) {
-    SCOPED_TRACE(all[static_cast<std::size_t>(i)]);
-    const std::vector<double> row = test::csv_numbers(all[static_cast<std::size_t>(i)]);
-    ASSERT_EQ(row.size(), c.deviation ? 6U : 4U);
+  const std::size_t state_at = c.deviation ? 6 : 4;
+  for (std::int64_t i = 0; i <= rows; ++i) {
+    SCOPED_TRACE(all[static_cast<std::size_t>(i + 1)]);
+    const std::vector<double> row = test::csv_numbers(all[static_cast<std::size_t>(i + 1)]);
+    ASSERT_EQ(row.size(), state_at + 6);
     const std::int64_t step = i < rows ? i * c.every : c.steps;
     EXPECT_DOUBLE_EQ(row[0], static_cast<double>(step) * c.dt / 86400);
     EXPECT_GT(row[1], 1.4e11);
     EXPECT_LT(row[1], 1.6e11);
     EXPECT_EQ(test::bits(row[3]), test::bits(energy(row[1], row[2])));
+    // The state's components are those the radius and speed were taken of.
+    const Vect3d pos{row[state_at], row[state_at + 1], row[state_at + 2]};
+    const Vect3d vel{row[state_at + 3], row[state_at + 4], row[state_at + 5]};
+    EXPECT_EQ(test::bits(row[1]), test::bits(pos.mag()));
+    EXPECT_EQ(test::bits(row[2]), test::bits(vel.mag()));
+    EXPECT_EQ(pos.z, 0);
+    EXPECT_EQ(vel.z, 0);
+    if (i == 0) {
+      EXPECT_EQ(pos.x, eah);
+      EXPECT_EQ(pos.y, 0);
+      EXPECT_EQ(vel.x, 0);
+      EXPECT_EQ(vel.y, aphelion_speed);
+    }
     if (c.deviation) {
       const double relative = (row[3] - start_energy) / std::fabs(start_energy);
       EXPECT_EQ(test::bits(row[4]), test::bits(relative));
@@ -186,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
             "every_step_with_deviation", {"--years", "0.001", "--every=1", "--energy-deviation"}, 10, 1, 3156, true},
         // A step that does not divide the day: the nearest count of steps.
         RowsCase{"odd_step", {"--step", "7", "--years", "0.01", "--form", "stepwise"}, 7, 12343, 45083, false},
+        // Steps longer than a day: a row each (the nearest count, 0, would be none).
+        RowsCase{"longer_than_a_day", {"--step", "180000"}, 180000, 1, 176, false},
         RowsCase{"more_than_the_run",
                  {"--every", "9223372036854775807", "--step", "1000"},
                  1000,
@@ -200,8 +217,8 @@ TEST(OrbitRowsOptions, ExplicitEulerDriftsWhereTheProgramsStepComesBack) {
     const test::Outcome run = orbit(args);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> all = lines(run.out);
-    const std::vector<double> row = all.size() == 2 ? test::csv_numbers(all[1]) : std::vector<double>{};
-    return row.size() == 6 ? row[5] : test::nan;
+    const std::vector<double> row = all.size() == 3 ? test::csv_numbers(all[2]) : std::vector<double>{};
+    return row.size() == 12 ? row[5] : test::nan;
   };
   // In percent: ten years of 100 s steps.
   const double semi = last_deviation({});
