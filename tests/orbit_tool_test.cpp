@@ -20,8 +20,8 @@
 #include "launch.hpp"
 #include "orbit.hpp"
 #include "programs.hpp"
-#include "vect3d.hpp"
 #include "test_support.hpp"
+#include "vect3d.hpp"
 
 namespace helioloop {
 namespace {
