@@ -337,6 +337,15 @@ TEST_F(OutputFile, HoldsWhatStandardOutputWould) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>{in}, {}), to_stdout.out);
 }
 
+TEST_F(OutputFile, IsLeftAsItWasByARunGoneNonFinite) {
+  const std::string path = dir_ + "/orbit.csv";
+  std::ofstream{path} << "old\n";
+  const test::Outcome run = orbit({"--step", "1e300", "--output", path});
+  EXPECT_EQ(run.status, 3);
+  std::ifstream in{path};
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>{in}, {}), "old\n");
+}
+
 TEST_F(OutputFile, ThatCannotBeWrittenEndsIt101) {
   const test::Outcome missing = orbit({"--summary", "--output", dir_ + "/no/orbit.csv"});
   EXPECT_EQ(missing.status, 101);
@@ -552,6 +561,24 @@ TEST(OrbitMethods, ExplicitEulerGrowsWhereTheLeapfrogKeepsA) {
   EXPECT_LT(std::fabs(leap.at(leap.rows.size() - 1, "a_m") - a0), 1e3);
 }
 
+// From perihelion on +x, argp starts at 0 and the precession, negative,
+// takes it round to near 2pi: the turn is followed, not taken as the
+// difference.
+TEST(OrbitSummaryErrors, ThePrecessionIsFollowedAcrossAFullTurn) {
+  for (const char* method : {"semi-implicit", "leapfrog"}) {
+    SCOPED_TRACE(method);
+    const Table rows = run_table({"--state", "1.47095e11,0,0,0,30287.898643325065,0", "--method", method, "--step",
+                                  "1000", "--years", "3", "--elements"});
+    EXPECT_EQ(rows.at(0, "argp_rad"), 0);
+    EXPECT_GT(rows.at(rows.rows.size() - 1, "argp_rad"), 6.28);
+    const Table t = run_table({"--state", "1.47095e11,0,0,0,30287.898643325065,0", "--method", method, "--step", "1000",
+                               "--years", "3", "--summary", "--elements"});
+    const double precession = t.at(0, "perihelion_precession_rad_per_orbit");
+    EXPECT_LT(precession, 0);
+    EXPECT_GT(precession, -1e-6);
+  }
+}
+
 // The summary's drift and precession are the rows' own: a at the last step
 // minus a at the start, and argp's turn over the orbits.
 TEST(OrbitSummaryErrors, AreTheRowsFigures) {
@@ -606,6 +633,16 @@ TEST(OrbitEnds, ANonFiniteStateStopsTheRunWithStatus3) {
     // The header, and the start's row where there are rows.
     EXPECT_EQ(lines(run.out).size(), summary ? 1U : 2U) << run.out;
   }
+}
+
+// The first step gone non-finite is the one named, however many follow.
+TEST(OrbitEnds, TheFirstNonFiniteStepIsNamed) {
+  const test::Outcome run = orbit({"--state", "1e-110,0,0,0,1,0", "--years", "1e-6", "--every", "1"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err,
+            "helioloop-orbit: step 1 (day 0.000115741) leaves x_m at -inf: the run is stopped there, with no row for "
+            "that step\n");
+  EXPECT_EQ(lines(run.out).size(), 2U) << run.out;
 }
 
 TEST(OrbitEnds, AnUnboundOrbitIsSaidOnceAndTheRunGoesOn) {
