@@ -498,6 +498,14 @@ const char* not_finite(const StepState& s) {
       {"x_m", s.pos.x},    {"y_m", s.pos.y},  {"z_m", s.pos.z},   {"vx_m_s", s.vel.x}, {"vy_m_s", s.vel.y},
       {"vz_m_s", s.vel.z}, {"radius_m", s.r}, {"speed_m_s", s.v}, {"energy_J", s.e},
   };
+  // Any infinity or NaN makes the sum of the zeros NaN: one test a step.
+  double zeros = 0;
+  for (const auto& figure : figures) {
+    zeros += figure.second * 0;
+  }
+  if (zeros == 0) {
+    return nullptr;
+  }
   for (const auto& [name, value] : figures) {
     if (!std::isfinite(value)) {
       return name;
@@ -515,13 +523,22 @@ std::string when(std::int64_t step, double time) {
 struct Extremes {
   double maxr = NAN, minr = NAN, maxv = NAN, minv = NAN, maxe = NAN, mine = NAN;
 
+  // The samples are finite; a NaN tracker has seen none yet. Comparisons
+  // rather than std::fmax, which is a library call.
+  static double larger(double tracker, double sample) {
+    return sample > tracker || std::isnan(tracker) ? sample : tracker;
+  }
+  static double smaller(double tracker, double sample) {
+    return sample < tracker || std::isnan(tracker) ? sample : tracker;
+  }
+
   void add(const StepState& s) {
-    maxr = std::fmax(maxr, s.r);
-    minr = std::fmin(minr, s.r);
-    maxv = std::fmax(maxv, s.v);
-    minv = std::fmin(minv, s.v);
-    maxe = std::fmax(maxe, s.e);
-    mine = std::fmin(mine, s.e);
+    maxr = larger(maxr, s.r);
+    minr = smaller(minr, s.r);
+    maxv = larger(maxv, s.v);
+    minv = smaller(minv, s.v);
+    maxe = larger(maxe, s.e);
+    mine = smaller(mine, s.e);
   }
 };
 
@@ -575,18 +592,17 @@ class Watch {
                       " J, is 0 or more; the run goes on");
     }
     last_ = state;
-    const bool sampled = step_ % every_ == 0;
     if (request_.summary) {
       extremes_.add(state);
       if (exact_) {
         largest_error_ = std::fmax(largest_error_, exact_->at(state).total);
       }
-      if (request_.elements && sampled) {
+      if (request_.elements && step_ % every_ == 0) {
         follow_argp(state);
       }
     } else {
-      last_written_ = sampled;
-      if (sampled) {
+      last_written_ = step_ % every_ == 0;
+      if (last_written_) {
         write(state);
       }
     }
