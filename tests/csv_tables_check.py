@@ -24,6 +24,9 @@ OUTPUTS = [
     ("helioloop-orbit", ["--every", "1", "--years", "0"]),
     ("helioloop-orbit", ["--summary"]),
     ("helioloop-orbit", ["--summary", "--step", "5", "--form", "stepwise"]),
+    ("helioloop-orbit", ["--body", "halley", "--method", "rk4", "--step", "86400", "--years", "76",
+                         "--energy-deviation", "--exact-error", "--elements"]),
+    ("helioloop-orbit", ["--summary", "--method", "yoshida4", "--step", "10000", "--exact-error", "--elements"]),
     ("helioloop-study", ["--table", "steps"]),
     ("helioloop-study", ["--table", "years"]),
 ]

@@ -147,6 +147,27 @@ TEST(OrbitRun, SpanEndsTheRunWithTheFirstStepPastIt) {
   }
 }
 
+// An observer that answers false ends the run after that step, its result
+// the trackers so far; one that answers true lets it run to its span.
+TEST(OrbitRun, AnObserverThatAnswersFalseEndsIt) {
+  RunSettings settings = programs::simulator;
+  settings.dt = 1000;
+  for (const int stop_after : {1, 5, 40000}) {
+    SCOPED_TRACE(stop_after);
+    int seen = 0;
+    double last_time = 0;
+    const RunResult r = run_orbit(settings, [&](const StepState& s) {
+      ++seen;
+      last_time = s.time;
+      return seen < stop_after;
+    });
+    const int steps = stop_after < 31558 ? stop_after : 31558;
+    EXPECT_EQ(seen, steps);
+    EXPECT_EQ(r.iterations, steps - 1);
+    EXPECT_EQ(last_time, steps * 1000.0);
+  }
+}
+
 TEST(OrbitRun, StepLongerThanTheYearMakesExactlyOne) {
   const RunResult r = run_orbit({.dt = 4e7, .form = VelocityUpdate::folded, .track_energy = true, .max_start = -1e300});
   EXPECT_EQ(r.iterations, 0);
