@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #include "integrators.hpp"
 #include "orbit.hpp"
@@ -99,7 +100,14 @@ HELIOLOOP_STEP_INLINE RunResult integrate(const RunSettings& settings, Observer&
     }
 
     elapsed_time += dt;
-    observe(StepState{elapsed_time, mr, mv, e, s.pos.sumsq(), s.pos, s.vel});
+    const StepState state{elapsed_time, mr, mv, e, s.pos.sumsq(), s.pos, s.vel};
+    if constexpr (std::is_same_v<std::invoke_result_t<Observer&, const StepState&>, bool>) {
+      if (!observe(state)) {
+        return {maxr, minr, maxv, minv, maxe, mine, iterations};
+      }
+    } else {
+      observe(state);
+    }
     if (elapsed_time > span) {
       return {maxr, minr, maxv, minv, maxe, mine, iterations};
     }
@@ -138,6 +146,7 @@ HELIOLOOP_STEP_INLINE RunResult run_with(const RunSettings& settings, Observer&&
 }  // namespace detail
 
 // run_orbit, with observe(state) called after each step, the last included.
+// An observer that returns a bool ends the run with false, after that step.
 // power chooses the x^-1.5: the build's unless told otherwise.
 template <Power power = build_power, std::invocable<const StepState&> Observer>
 HELIOLOOP_STEP_INLINE RunResult run_orbit(const RunSettings& settings, Observer&& observe) {

@@ -56,8 +56,8 @@ struct Ended {
 const Ended commands[] = {
     {"helioloop-orbit",
      {"--step", "1", "--years", "10", "--every", "1000"},
-     4,
-     "time_days,radius_m,speed_m_s,energy_J"},
+     10,
+     "time_days,radius_m,speed_m_s,energy_J,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s"},
     {"helioloop-study",
      {"--table", "steps", "--jobs", "1"},
      3,

@@ -161,7 +161,12 @@ TEST_P(ManualPage, AgreesWithHelp) {
     page_statuses.insert((*found)[1].str());
   }
   EXPECT_EQ(page_statuses, help_statuses);
-  EXPECT_EQ(help_statuses, (std::set<std::string>{"0", "1", "2", "101"}));
+  // Beyond the common ones, helioloop-orbit's run that went non-finite.
+  std::set<std::string> expected{"0", "1", "2", "101"};
+  if (command == "helioloop-orbit") {
+    expected.insert("3");
+  }
+  EXPECT_EQ(help_statuses, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ManualPage, ::testing::Values("helioloop-orbit", "helioloop-study"),
