@@ -22,20 +22,28 @@ import tempfile
 SKIPPED = 77
 
 # The runs, beside the default year which the committed figure is: each
-# with its summary or not.
+# with its summary or not, and whether its path must close on itself (come
+# back within 1% of its size).
 RUNS = [
-    (["--step", "100", "--years", "2", "--method", "explicit", "--energy-deviation"], True),
-    (["--step", "100", "--years", "2", "--method", "explicit"], False),
-    (["--step", "3000", "--years", "0.3", "--every", "7"], True),
-    (["--step", "20000", "--years", "4", "--energy-deviation"], False),
+    (["--step", "100", "--years", "2", "--method", "explicit", "--energy-deviation"], True, False),
+    (["--step", "100", "--years", "2", "--method", "explicit"], False, False),
+    (["--step", "3000", "--years", "0.3", "--every", "7"], True, False),
+    (["--step", "20000", "--years", "4", "--energy-deviation"], False, False),
+    (["--step", "3600", "--method", "rk4", "--exact-error", "--elements"], False, True),
+    (["--body", "halley", "--method", "leapfrog", "--years", "76", "--step", "3600"], True, True),
 ]
 
-# What each panel plots, by its y column, and the label's quantity and unit.
+# What each panel plots, by its y column: against which column, the label's
+# quantity and unit, and whether as the drift from the first row.
 PANELS = {
-    "y_m": ("x_m", "y", "m"),
-    "radius_m": ("time_days", "radius", "m"),
-    "speed_m_s": ("time_days", "speed", "m/s"),
-    "energy_deviation_relative": ("time_days", "energy deviation, relative", ""),
+    "y_m": ("x_m", "y", "m", False),
+    "radius_m": ("time_days", "radius", "m", False),
+    "speed_m_s": ("time_days", "speed", "m/s", False),
+    "energy_deviation_relative": ("time_days", "energy deviation, relative", "", False),
+    "position_error_m": ("time_days", "position error", "m", False),
+    "a_m": ("time_days", "a − a0", "m", True),
+    "e": ("time_days", "e − e0", "", True),
+    "argp_rad": ("time_days", "argp − argp0", "rad", True),
 }
 
 NUMBER = r"-?[0-9]+(?:\.[0-9]+)?"
@@ -43,8 +51,12 @@ NUMBER = r"-?[0-9]+(?:\.[0-9]+)?"
 
 def text_of(element):
     """An SVG text's words, its raised spans written as ^N."""
+    def raised(attributes):
+        size = re.search(r'font-size="([0-9.]+)"', attributes)
+        return 'dy="-' in attributes and size and float(size.group(1)) < 13
+
     spans = re.findall(r"<tspan([^>]*)>([^<]*)</tspan>", element)
-    return "".join(f"^{words}" if 'dy="-' in attributes else words for attributes, words in spans)
+    return "".join(f"^{words}" if raised(attributes) else words for attributes, words in spans)
 
 
 def panels_of(svg):
@@ -65,7 +77,7 @@ def panels_of(svg):
         for transform, element in re.findall(r'<g transform="(translate\([^)]*\)[^"]*)"[^>]*>\s*(<text>.*?</text>)',
                                              before):
             words = text_of(element)
-            if re.fullmatch(r"[a-z ,]+(?: \(.*\))?", words):
+            if re.fullmatch(r"[a-z][a-z0-9 ,−]*(?: \(.*\))?", words):
                 labels["y" if "rotate(270)" in transform else "x"] = words
         grid = [tuple(map(float, m)) for m in re.findall(
             rf"class=\"gridline\"  d='M({NUMBER}),({NUMBER}) L({NUMBER}),({NUMBER})", before)]
@@ -110,13 +122,14 @@ def check_plot(arguments, rows, svg, with_summary):
         raise AssertionError(f"{len(panels)} panels, the header's columns ask for {len(expected)}: {expected}")
     bottom = panels[-1]
     for name, panel in zip(expected, panels):
-        x_name, quantity, unit = PANELS[name]
+        x_name, quantity, unit, drift = PANELS[name]
         what = f"the panel of {name}"
         xs, ys = [x for x, _ in panel["curve"]], [y for _, y in panel["curve"]]
         if not xs:
             raise AssertionError(f"{what} draws no curve")
         y_scale = scale_of(panel["labels"].get("y", ""), quantity, unit)
-        check_axis(what + ", y", ys, panel["ticks"]["y"], y_scale, columns[name])
+        drawn = [value - columns[name][0] for value in columns[name]] if drift else columns[name]
+        check_axis(what + ", y", ys, panel["ticks"]["y"], y_scale, drawn)
         horizontal = [(x1, x2) for x1, y1, x2, y2 in panel["grid"] if y1 == y2]
         vertical = [(y1, y2) for x1, y1, x2, y2 in panel["grid"] if x1 == x2]
         frame_width = abs(horizontal[0][1] - horizontal[0][0])
@@ -145,9 +158,17 @@ def check_plot(arguments, rows, svg, with_summary):
     days = float(span.group(1)) * (365.25 if span.group(2) == "years" else 1) if span else None
     if days is None or abs(days - max(columns["time_days"])) > 1e-4 * max(columns["time_days"]):
         raise AssertionError(f"title {title!r} does not give the run's {max(columns['time_days'])} days")
-    step = arguments[arguments.index("--step") + 1]
+    step = arguments[arguments.index("--step") + 1] if "--step" in arguments else "10"
     if with_summary != (f"Δt = {step} s" in title):
         raise AssertionError(f"title {title!r} {'lacks' if with_summary else 'has'} the step, {step} s")
+
+
+def check_closes(rows):
+    xs, ys = [float(row["x_m"]) for row in rows], [float(row["y_m"]) for row in rows]
+    size = max(max(xs) - min(xs), max(ys) - min(ys))
+    gap = ((xs[-1] - xs[0]) ** 2 + (ys[-1] - ys[0]) ** 2) ** 0.5
+    if gap > 0.01 * size:
+        raise AssertionError(f"the path ends {gap:.3g} m from its start, {gap / size:.2%} of its size")
 
 
 def summary_arguments(arguments):
@@ -169,7 +190,7 @@ def main():
         return SKIPPED
     failures = 0
     with tempfile.TemporaryDirectory() as scratch:
-        for number, (arguments, with_summary) in enumerate(RUNS):
+        for number, (arguments, with_summary, closes) in enumerate(RUNS):
             what = " ".join(arguments)
             rows_file = os.path.join(scratch, f"run{number}.csv")
             subprocess.run([orbit, *arguments, "--output", rows_file], check=True)
@@ -188,6 +209,8 @@ def main():
                 rows = list(csv.DictReader(file))
             try:
                 check_plot(arguments, rows, drawn.stdout, with_summary)
+                if closes:
+                    check_closes(rows)
                 print(f"{what}{' with its summary' if with_summary else ''}: drawn from its rows")
             except AssertionError as error:
                 print(f"{what}: {error}")

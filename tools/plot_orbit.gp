@@ -34,9 +34,9 @@ if (!has("time_days")) {
 ends_with(s, t) = strlen(s) > strlen(t) && s[strlen(s) - strlen(t) + 1:] eq t
 suffix(s) = ends_with(s, "_m_s") ? "_m_s" : ends_with(s, "_m") ? "_m" : ends_with(s, "_J") ? "_J" \
           : ends_with(s, "_days") ? "_days" : ends_with(s, "_percent") ? "_percent" \
-          : ends_with(s, "_relative") ? "_relative" : ""
+          : ends_with(s, "_relative") ? "_relative" : ends_with(s, "_rad") ? "_rad" : ""
 unit(s) = suffix(s) eq "_m_s" ? "m/s" : suffix(s) eq "_m" ? "m" : suffix(s) eq "_J" ? "J" \
-        : suffix(s) eq "_days" ? "days" : suffix(s) eq "_percent" ? "%" : ""
+        : suffix(s) eq "_days" ? "days" : suffix(s) eq "_percent" ? "%" : suffix(s) eq "_rad" ? "rad" : ""
 spaced(s) = strstrt(s, "_") ? s[1:strstrt(s, "_") - 1] . " " . spaced(s[strstrt(s, "_") + 1:]) : s
 quantity(s) = spaced(s[1:strlen(s) - strlen(suffix(s))]) . (suffix(s) eq "_relative" ? ", relative" : "")
 larger(a, b) = a > b ? a : b
@@ -44,7 +44,12 @@ smaller(a, b) = a < b ? a : b
 powers(x) = x == 0 ? "0" : sprintf("%.3g·10^{%d}", x / 10**floor(log10(abs(x))), floor(log10(abs(x))))
 exponent(magnitude) = magnitude > 0 ? 3 * floor(log10(magnitude) / 3) : 0
 scaled(s, e) = e == 0 ? unit(s) : unit(s) eq "" ? sprintf("10^{%d}", e) : sprintf("10^{%d} %s", e, unit(s))
-label(s, e) = quantity(s) . (scaled(s, e) eq "" ? "" : " (" . scaled(s, e) . ")")
+named(q, s, e) = q . (scaled(s, e) eq "" ? "" : " (" . scaled(s, e) . ")")
+label(s, e) = named(quantity(s), s, e)
+# The elements are drawn as their drift from the start.
+drifts = " a_m e argp_rad "
+drifting(s) = strstrt(drifts, " " . s . " ") > 0
+drift_label(s, e) = named(sprintf("%s − %s_0", quantity(s), quantity(s)), s, e)
 
 stats csv using (column("time_days")) nooutput name "T"
 span = T_max > 1000 ? sprintf("%.4g years", T_max / 365.25) : sprintf("%.6g days", T_max)
@@ -56,7 +61,7 @@ if (exists("summary")) {
 }
 
 series = ""
-do for [name in "radius_m speed_m_s energy_deviation_relative"] {
+do for [name in "radius_m speed_m_s energy_deviation_relative position_error_m a_m e argp_rad"] {
     if (has(name)) { series = series . " " . name }
 }
 path = has("x_m") && has("y_m")
@@ -121,7 +126,7 @@ if (path) {
 
 set lmargin at screen screen_x(left)
 set rmargin at screen screen_x(width - right)
-colours = "#1f5fa8 #b35900 #2e7d32"
+colours = "#1f5fa8 #b35900 #2e7d32 #b3261e #00838f #6d4c41 #ad1457"
 set format x ""
 unset xlabel
 do for [p = 1:panels] {
@@ -130,12 +135,17 @@ do for [p = 1:panels] {
     # once the figures are known.
     set xrange [*:*]
     set yrange [*:*]
-    stats csv using (column(name)) nooutput name "S"
+    origin = 0
+    if (drifting(name)) {
+        stats csv using (column(name)) every ::0::0 nooutput name "FIRST"
+        origin = FIRST_min
+    }
+    stats csv using (column(name) - origin) nooutput name "S"
     e = exponent(larger(abs(S_min), abs(S_max)))
     top = head + path_height + (p - 1) * strip
     set tmargin at screen screen_y(top + 10)
     set bmargin at screen screen_y(top + strip - 10)
-    set ylabel label(name, e)
+    set ylabel drifting(name) ? drift_label(name, e) : label(name, e)
     unset object 1
     unset label 1
     set offsets 0, 0, graph 0.05, graph 0.05
@@ -159,7 +169,7 @@ do for [p = 1:panels] {
         set format x "%g"
         set xlabel label("time_days", 0)
     }
-    plot csv using (column("time_days")):(column(name) / 10**e) with lines lc rgb word(colours, p)
+    plot csv using (column("time_days")):((column(name) - origin) / 10**e) with lines lc rgb word(colours, p)
 }
 
 unset multiplot
