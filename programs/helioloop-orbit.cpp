@@ -558,15 +558,14 @@ class Watch {
     ++step_;
     progress_.at(step_);
     if (const char* bad = not_finite(state); bad != nullptr) {
+      failure_ = when(step_, state.time) + " leaves " + bad + " at " +
+                 helioloop::shortest(bad[0] == 'e'   ? state.e
+                                     : bad[0] == 'r' ? state.r
+                                     : bad[0] == 's' ? state.v
+                                                     : component(state, bad)) +
+                 ": the run is stopped there, with no row for that step";
       progress_.clear();
-      out_.flush();
-      helioloop::tell(std::string{program} + ": " + when(step_, state.time) + " leaves " + bad + " at " +
-                      helioloop::shortest(bad[0] == 'e'   ? state.e
-                                          : bad[0] == 'r' ? state.r
-                                          : bad[0] == 's' ? state.v
-                                                          : component(state, bad)) +
-                      ": the run is stopped there, with no row for that step");
-      helioloop::end_failed(not_finite_status);
+      return false;
     }
     if (!unbound_said_ && state.e >= 0) {
       unbound_said_ = true;
@@ -593,6 +592,9 @@ class Watch {
     }
     return true;
   }
+
+  // Why the run was ended early, or empty.
+  [[nodiscard]] const std::string& failure() const { return failure_; }
 
   void finish(const helioloop::RunResult& r) {
     progress_.clear();
@@ -678,6 +680,7 @@ class Watch {
   double largest_error_ = 0;
   double argp_ = 0;
   double turned_ = 0;
+  std::string failure_;
 };
 
 std::string header(const Request& request) {
@@ -715,6 +718,13 @@ int main(int argc, char** argv) {
     watch.start();
   }
   const helioloop::RunResult result = helioloop::run_orbit(request.settings, watch);
+  if (!watch.failure().empty()) {
+    // The rows before it are the run's and go out; an --output file is not
+    // replaced by a failed run.
+    out.flush();
+    helioloop::tell(std::string{program} + ": " + watch.failure());
+    helioloop::end_failed(not_finite_status);
+  }
   watch.finish(result);
   table.finish();
   return 0;

@@ -70,7 +70,7 @@ TEST(RunSteps, RefusesMoreThanTheLimit) {
 TEST(Quote, EscapesWhatWouldLeaveTheLineOrReachTheTerminalRaw) {
   struct Case {
     std::string text;
-    const char* quoted;
+    std::string quoted;
   };
   const Case cases[] = {
       {"semi", "'semi'"},
@@ -88,7 +88,11 @@ TEST(Quote, EscapesWhatWouldLeaveTheLineOrReachTheTerminalRaw) {
       {"\xed\xa0\x80", "'\\355\\240\\200'"},           // a surrogate
       {"\xf4\x90\x80\x80", "'\\364\\220\\200\\200'"},  // past U+10FFFF
       {"\xc2\x85", "'\\302\\205'"},                    // NEL, a C1 control
-      {"\xc2\xa0", "'\xc2\xa0'"},                      // no-break space
+      {"\xc2\xa0",
+       "'\xc2\xa0'"},  // no-break space      // Long texts by their start and length, no character cut in two.
+      {std::string(80, 'x'), "'" + std::string(80, 'x') + "'"},
+      {std::string(100000, '9'), "'" + std::string(64, '9') + "'... (100000 bytes)"},
+      {std::string(63, 'x') + "\xc3\xa9" + std::string(40, 'x'), "'" + std::string(63, 'x') + "'... (105 bytes)"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tools::quote(c.text), c.quoted);

@@ -221,6 +221,20 @@ bool deny(long syscall) {
   set_up_failed(err_pipe, "execv");
 }
 
+// A pseudo-terminal: its master to read as a pipe's read end, its slave as
+// the write end. Once the slave is closed everywhere, reading the master
+// fails with EIO, which the reader takes for the end.
+bool open_terminal(int ends[2]) {
+  ends[0] = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (ends[0] < 0 || ::fcntl(ends[0], F_SETFD, FD_CLOEXEC) != 0 || ::grantpt(ends[0]) != 0 ||
+      ::unlockpt(ends[0]) != 0) {
+    return false;
+  }
+  const char* const name = ::ptsname(ends[0]);
+  ends[1] = name == nullptr ? -1 : ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return ends[1] >= 0;
+}
+
 }  // namespace
 
 Outcome run(const std::string& path, const Launch& launch) {
@@ -230,8 +244,8 @@ Outcome run(const std::string& path, const Launch& launch) {
                     : launch.out == Stdout::stream_socket
                         ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) == 0
                         : ::pipe2(out, O_CLOEXEC) == 0;
-  if (!made || ::pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe or socket pair";
+  if (!made || !(launch.stderr_terminal ? open_terminal(err) : ::pipe2(err, O_CLOEXEC) == 0)) {
+    ADD_FAILURE() << "pipe, socket pair or terminal";
     return {};
   }
   if (launch.out == Stdout::no_reader) {

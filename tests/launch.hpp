@@ -39,6 +39,7 @@ struct Launch {
   Stdout out = Stdout::pipe;
   bool close_stdin = false;
   bool close_stderr = false;
+  bool stderr_terminal = false;  // stderr a pseudo-terminal, read by the test as a pipe would be
   std::vector<std::string> args{};
   std::size_t read_size = 65536;  // bytes per read of stdout
   useconds_t pause = 0;           // between reads

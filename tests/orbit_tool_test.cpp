@@ -6,12 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -344,6 +346,332 @@ TEST_F(OutputFile, ThatCannotBeWrittenEndsIt101) {
   const test::Outcome full = orbit({"--summary", "--output", "/dev/full"});
   EXPECT_EQ(full.status, 101);
   EXPECT_EQ(full.err, "helioloop-orbit: failed printing to '/dev/full': No space left on device (os error 28)\n");
+}
+
+// The header's names to their columns, and a row's field by name.
+struct Table {
+  std::vector<std::string> names;
+  std::vector<std::vector<double>> rows;
+
+  [[nodiscard]] std::size_t column(const std::string& name) const {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        return i;
+      }
+    }
+    ADD_FAILURE() << "no column " << name;
+    return 0;
+  }
+  [[nodiscard]] double at(std::size_t row, const std::string& name) const { return rows.at(row).at(column(name)); }
+};
+
+Table table_of(const test::Outcome& run) {
+  Table t;
+  const std::vector<std::string> all = lines(run.out);
+  if (all.empty()) {
+    return t;
+  }
+  std::stringstream header{all[0]};
+  for (std::string name; std::getline(header, name, ',');) {
+    t.names.push_back(name);
+  }
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    t.rows.push_back(test::csv_numbers(all[i]));
+    EXPECT_EQ(t.rows.back().size(), t.names.size()) << all[i];
+  }
+  return t;
+}
+
+Table run_table(std::vector<std::string> args) {
+  const test::Outcome run = orbit(std::move(args));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  return table_of(run);
+}
+
+// Each way of giving the default start and masses is the default run, byte
+// for byte.
+TEST(OrbitStarts, TheDefaultsGivenOutrightAreTheDefaultRun) {
+  const std::vector<std::string> base = {"--step", "1000", "--energy-deviation"};
+  const test::Outcome plain = orbit(base);
+  ASSERT_EQ(plain.status, 0);
+  const std::vector<std::vector<std::string>> same = {
+      {"--body", "earth"},
+      {"--aphelion", "1.521e11", "--perihelion", "1.47095e11"},
+      {"--central-mass", "1.9885e30", "--body-mass", "5.9722e24"},
+      {"--state", "1.521e11,0,0,0,29291.245568309667,0"},
+      {"--method", "semi-implicit", "--form", "folded"},
+  };
+  for (const std::vector<std::string>& extra : same) {
+    SCOPED_TRACE(extra[0]);
+    std::vector<std::string> args = base;
+    args.insert(args.end(), extra.begin(), extra.end());
+    const test::Outcome run = orbit(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, plain.out);
+  }
+}
+
+// Other starts, held to what they must be: the start row is the start, the
+// exact orbit's own error there is zero, and a small step stays near it.
+TEST(OrbitStarts, ABodyAnOrbitOrAStateOfOnesOwn) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    double x0, vz0;  // of the start row
+    double worst;    // m, the position error a year of 1000 s steps may reach
+  };
+  const double au = 149597870700;
+  const Case cases[] = {
+      {"mars", {"--body", "mars"}, 249.3e9, 0, 1e8},
+      {"axis", {"--semi-major-axis", "2e11", "--eccentricity", "0.25"}, 2.5e11, 0, 1e8},
+      {"gm", {"--gm", "1.3271244e20", "--aphelion", "2e11", "--perihelion", "1e11"}, 2e11, 0, 2e8},
+      {"tilted", {"--state", "2e11,0,0,0,20000,10000", "--body-mass", "6.4e23"}, 2e11, 10000, 1e8},
+      {"halley", {"--body", "halley", "--years", "0.1"}, 35.08 * au, 0, 1e5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--step", "1000", "--exact-error", "--elements"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Table t = run_table(args);
+    ASSERT_GT(t.rows.size(), 2U);
+    EXPECT_EQ(t.at(0, "time_days"), 0);
+    EXPECT_EQ(t.at(0, "x_m"), c.x0);
+    EXPECT_EQ(t.at(0, "vz_m_s"), c.vz0);
+    EXPECT_EQ(t.at(0, "position_error_m"), 0);
+    EXPECT_EQ(t.at(0, "along_track_error_m"), 0);
+    EXPECT_EQ(t.at(0, "radial_error_m"), 0);
+    double worst = 0;
+    for (std::size_t i = 0; i < t.rows.size(); ++i) {
+      const double total = t.at(i, "position_error_m");
+      const double along = t.at(i, "along_track_error_m");
+      const double radial = t.at(i, "radial_error_m");
+      // The two parts are of the one difference: neither exceeds it.
+      EXPECT_LE(std::fabs(along), total * (1 + 1e-12));
+      EXPECT_LE(std::fabs(radial), total * (1 + 1e-12));
+      worst = std::fmax(worst, total);
+    }
+    EXPECT_GT(worst, 0);
+    EXPECT_LT(worst, c.worst);
+    const double e0 = t.at(0, "e");
+    EXPECT_NEAR(t.at(t.rows.size() - 1, "e"), e0, 1e-3);
+  }
+}
+
+// Each method by its name, and what each must show over a year of 1000 s
+// steps beside the exact orbit: the symplectic ones keep a, the Euler steps
+// lose position as first-order methods do, the fourth-order ones barely.
+TEST(OrbitMethods, EveryNameRunsAndShowsItsOrder) {
+  struct Case {
+    const char* method;
+    double largest_error;  // m, at most
+    double drift;          // m, |a_end - a_start| at most
+  };
+  const Case cases[] = {
+      {"semi-implicit", 1e8, 1e3}, {"explicit", 2e10, 1e10}, {"leapfrog", 1e5, 1e2}, {"rk4", 1, 1}, {"yoshida4", 1, 1},
+  };
+  ASSERT_EQ(std::size(cases), std::size(method_names));
+  std::vector<double> errors;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    const Table t = run_table({"--summary", "--step", "1000", "--method", c.method, "--exact-error", "--elements"});
+    ASSERT_EQ(t.rows.size(), 1U);
+    EXPECT_EQ(t.names.back(), "perihelion_precession_rad_per_orbit");
+    EXPECT_LT(t.at(0, "largest_position_error_m"), c.largest_error);
+    EXPECT_LT(std::fabs(t.at(0, "semi_major_axis_drift_m")), c.drift);
+    errors.push_back(t.at(0, "largest_position_error_m"));
+  }
+  // The orders apart: each is a different integrator.
+  for (std::size_t i = 1; i < errors.size(); ++i) {
+    EXPECT_NE(errors[i], errors[0]);
+  }
+}
+
+// Explicit Euler spirals out: energy and a grow every orbit. The leapfrog's
+// a comes back.
+TEST(OrbitMethods, ExplicitEulerGrowsWhereTheLeapfrogKeepsA) {
+  const Table expl = run_table({"--step", "1000", "--years", "3", "--method", "explicit", "--elements"});
+  const Table leap = run_table({"--step", "1000", "--years", "3", "--method", "leapfrog", "--elements"});
+  const std::size_t last = expl.rows.size() - 1;
+  const double a0 = expl.at(0, "a_m");
+  EXPECT_GT(expl.at(last, "a_m") - a0, 1e7);
+  EXPECT_GT(expl.at(last, "energy_J"), expl.at(0, "energy_J"));
+  double leap_worst = 0;
+  for (std::size_t i = 0; i < leap.rows.size(); ++i) {
+    leap_worst = std::fmax(leap_worst, std::fabs(leap.at(i, "a_m") - a0));
+  }
+  EXPECT_LT(leap_worst, 1e5);
+  EXPECT_LT(std::fabs(leap.at(leap.rows.size() - 1, "a_m") - a0), 1e3);
+}
+
+// The summary's drift and precession are the rows' own: a at the last step
+// minus a at the start, and argp's turn over the orbits.
+TEST(OrbitSummaryErrors, AreTheRowsFigures) {
+  const std::vector<std::string> run = {"--step", "1000", "--years", "2", "--method", "explicit"};
+  std::vector<std::string> rows_args = run;
+  rows_args.insert(rows_args.end(), {"--exact-error", "--elements", "--every", "1"});
+  const Table rows = run_table(rows_args);
+  std::vector<std::string> summary_args = run;
+  summary_args.insert(summary_args.end(), {"--summary", "--exact-error", "--elements"});
+  const Table summary = run_table(summary_args);
+  ASSERT_EQ(summary.rows.size(), 1U);
+  const std::size_t last = rows.rows.size() - 1;
+  EXPECT_EQ(summary.at(0, "semi_major_axis_drift_m"), rows.at(last, "a_m") - rows.at(0, "a_m"));
+  double largest = 0;
+  for (std::size_t i = 0; i <= last; ++i) {
+    largest = std::fmax(largest, rows.at(i, "position_error_m"));
+  }
+  EXPECT_EQ(summary.at(0, "largest_position_error_m"), largest);
+  const double period = 2 * std::numbers::pi * std::sqrt(std::pow(rows.at(0, "a_m"), 3) / (G * sunmass));
+  const double orbits = rows.at(last, "time_days") * 86400 / period;
+  const double turned = rows.at(last, "argp_rad") - rows.at(0, "argp_rad");
+  EXPECT_NEAR(summary.at(0, "perihelion_precession_rad_per_orbit"), turned / orbits, 1e-9 * std::fabs(turned));
+  EXPECT_NE(turned, 0);
+}
+
+// The extremes printed are met ones, never a tracker's start (-1e300 for
+// the largest): here every energy lies below -1e300 J.
+TEST(OrbitSummaryErrors, PrintNoTrackersStartValue) {
+  const Table t = run_table({"--summary", "--state", "1000,0,0,0,2583,0", "--central-mass", "1e20", "--body-mass",
+                             "1e295", "--step", "0.01", "--years", "1e-7"});
+  ASSERT_EQ(t.rows.size(), 1U);
+  EXPECT_LT(t.at(0, "maxe_J"), -1e301);
+  EXPECT_LE(t.at(0, "mine_J"), t.at(0, "maxe_J"));
+  EXPECT_GT(t.at(0, "energy_error_percent"), 0);
+}
+
+// Ends that are not a success, and one that is but is said.
+TEST(OrbitEnds, ANonFiniteStateStopsTheRunWithStatus3) {
+  for (const bool summary : {false, true}) {
+    SCOPED_TRACE(summary ? "summary" : "rows");
+    std::vector<std::string> args = {"--step", "1e300"};
+    if (summary) {
+      args.emplace_back("--summary");
+    }
+    const test::Outcome run = orbit(args);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "helioloop-orbit: step 1 (day 1.15741e+295) leaves x_m at -inf: the run is stopped there, with no row "
+              "for that step\n");
+    EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
+    // The header, and the start's row where there are rows.
+    EXPECT_EQ(lines(run.out).size(), summary ? 1U : 2U) << run.out;
+  }
+}
+
+TEST(OrbitEnds, AnUnboundOrbitIsSaidOnceAndTheRunGoesOn) {
+  // One step of 1e8 s throws the Earth out; ten years of them stay out.
+  for (const char* years : {"1", "10"}) {
+    SCOPED_TRACE(years);
+    const test::Outcome run = orbit({"--step", "1e8", "--years", years});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "helioloop-orbit: step 1 (day 1157.41) leaves the orbit unbound: its energy, 9.853141842567107e+35 J, "
+              "is 0 or more; the run goes on\n");
+    const Table t = table_of(run);
+    EXPECT_EQ(t.rows.size(), std::string{years} == "1" ? 2U : 5U);
+  }
+  // An unbound start is said before the run.
+  const test::Outcome escape = orbit({"--state", "1.521e11,0,0,0,50000,0", "--years", "0.01"});
+  EXPECT_EQ(escape.status, 0);
+  EXPECT_EQ(escape.err.find("helioloop-orbit: the start is unbound: its energy"), 0U) << escape.err;
+  EXPECT_EQ(escape.err.find('\n'), escape.err.size() - 1) << escape.err;
+}
+
+// A bad start or mass, conflicting options, and the odd values every
+// option may be given: one line naming the option, status 2.
+TEST(OrbitEnds, BadStartsAndOddValuesAreRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const std::string huge(100000, '9');
+  const std::string shown = "'" + std::string(64, '9') + "'... (100000 bytes)";
+  const Case cases[] = {
+      {{"--eccentricity", "1", "--semi-major-axis", "1e11"}, "--eccentricity '1': the eccentricity must be"},
+      {{"--aphelion", "1e11", "--perihelion", "2e11"}, "the perihelion 2e+11 m lies above the aphelion 1e+11 m"},
+      {{"--aphelion", "1e11"}, "--aphelion needs --perihelion"},
+      {{"--eccentricity", "0.1"}, "--eccentricity needs --semi-major-axis"},
+      {{"--central-mass", "0"}, "--central-mass '0': the mass must be greater than 0"},
+      {{"--body-mass", "-1"}, "--body-mass '-1': the mass must be greater than 0"},
+      {{"--gm", "-0"}, "--gm '-0': GM must be greater than 0"},
+      {{"--state", "0,0,0,1,2,3"}, "--state '0,0,0,1,2,3': the start is at the central body"},
+      {{"--state", "1,2,3,4,5"}, "the state is six numbers"},
+      {{"--state", "1,2,3,4,5,0x10"}, "its vz, '0x10', is no decimal number"},
+      {{"--state", "1e300,0,0,0,1,0"}, "the start's radius comes out as inf"},
+      {{"--body", "earth", "--state", "1,0,0,0,1,0"}, "--body and --state both set the start"},
+      {{"--central-mass", "1", "--gm", "1"}, "--central-mass and --gm both set the central body"},
+      {{"--body", "pluto"}, "--body 'pluto': no such body; known: mercury, venus, earth"},
+      {{"--method", "euler"},
+       "--method 'euler': the method is one of semi-implicit, explicit, leapfrog, rk4, yoshida4"},
+      {{"--exact-error", "--state", "1.521e11,0,0,0,50000,0"}, "--exact-error: the start has no exact orbit"},
+      {{"--summary", "--elements", "--state", "1.521e11,0,0,0,50000,0"}, "--elements with --summary"},
+      // 1e300, a subnormal, -0, hex, empty, a hundred thousand digits.
+      {{"--central-mass", "1e300"}, "--central-mass '1e300': the start's energy comes out as -inf J"},
+      {{"--body-mass", "1e300"}, "--body-mass '1e300': the start's energy comes out as nan J"},
+      {{"--gm", "1e300"}, "--gm '1e300': the mass GM/G overflows a double"},
+      {{"--aphelion", "1e300", "--perihelion", "1e11"}, "the speed at aphelion comes out as 0 m/s"},
+      {{"--eccentricity", "1e300", "--semi-major-axis", "1e11"}, "--eccentricity '1e300'"},
+      {{"--every", "1e300"}, "--every '1e300': N is a whole number"},
+      {{"--central-mass", "5e-324"}, "G times the mass comes out as 0 m^3/s^2"},
+      {{"--gm", "5e-324"}, "--gm '5e-324': G times the mass comes out as 5e-324"},
+      {{"--body-mass", "5e-324"}, "--body-mass '5e-324': the start's energy comes out as"},
+      {{"--semi-major-axis", "5e-324", "--eccentricity", "0"}, "the speed at aphelion comes out as inf m/s"},
+      {{"--step", "5e-324"}, "--step '5e-324' --years '1': more than 2147483648 steps"},
+      {{"--step", "-0"}, "--step '-0': the step must be greater than 0"},
+      {{"--central-mass", "-0"}, "--central-mass '-0': the mass must be greater than 0"},
+      {{"--perihelion", "-0", "--aphelion", "1e11"}, "--perihelion '-0': the perihelion must be greater than 0"},
+      {{"--every", "-0"}, "--every '-0'"},
+      {{"--body-mass", "0x10"}, "--body-mass '0x10' is not a decimal number"},
+      {{"--semi-major-axis", "0x10", "--eccentricity", "0"}, "--semi-major-axis '0x10' is not a decimal number"},
+      {{"--body", ""}, "--body '': no such body"},
+      {{"--gm", ""}, "--gm '' is not a decimal number"},
+      {{"--state", ""}, "--state '': the state is six numbers"},
+      {{"--step", huge}, "--step " + shown + " overflows a double"},
+      {{"--method", huge}, "--method " + shown + ": the method is one of"},
+      {{"--central-mass", huge}, "--central-mass " + shown + " overflows a double"},
+      {{"--state", huge}, "--state " + shown + ": the state is six numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    test::expect_refused(orbit(c.args), "helioloop-orbit", c.named);
+  }
+}
+
+// Odd values that are numbers in range are taken as what they are.
+TEST(OrbitEnds, OddValuesInRangeAreTakenAsTheyAre) {
+  const std::vector<double> zero = summary_of({"--years", "0"});
+  EXPECT_EQ(summary_of({"--years", "-0"}), zero);
+  EXPECT_EQ(summary_of({"--years", "5e-324"}), zero);
+  const std::vector<double> circle = summary_of({"--semi-major-axis", "1.5e11", "--eccentricity", "0"});
+  EXPECT_EQ(summary_of({"--semi-major-axis", "1.5e11", "--eccentricity", "-0"}), circle);
+  EXPECT_EQ(summary_of({"--semi-major-axis", "1.5e11", "--eccentricity", "5e-324"}), circle);
+}
+
+// A run of a few seconds: progress on a terminal, overwritten in place and
+// cleared; nothing where stderr is a pipe or with --quiet; the CSV the same.
+TEST(OrbitProgress, OnlyOnATerminal) {
+  const std::vector<std::string> args = {"--summary", "--exact-error", "--years", "1.5"};
+  std::vector<std::string> quiet = args;
+  quiet.emplace_back("--quiet");
+  const test::Outcome piped = orbit(args);
+  ASSERT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.err, "");
+  const test::Outcome shown = orbit(args, {.stderr_terminal = true});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, piped.out);
+  EXPECT_NE(shown.err.find("\rhelioloop-orbit: "), std::string::npos) << shown.err;
+  EXPECT_NE(shown.err.find("% of 4733641 steps"), std::string::npos) << shown.err;
+  EXPECT_EQ(shown.err.find('\n'), std::string::npos) << "no line left: " << shown.err;
+  // Cleared: the last thing is blanks back to the line's start.
+  ASSERT_FALSE(shown.err.empty());
+  EXPECT_EQ(shown.err.back(), '\r');
+  const std::size_t updates = static_cast<std::size_t>(std::count(shown.err.begin(), shown.err.end(), '%'));
+  EXPECT_LE(static_cast<double>(updates), shown.wall_ms / 100 + 2);
+  const test::Outcome silenced = orbit(quiet, {.stderr_terminal = true});
+  EXPECT_EQ(silenced.err, "");
+  EXPECT_EQ(silenced.out, piped.out);
 }
 
 }  // namespace

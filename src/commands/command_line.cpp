@@ -135,6 +135,14 @@ std::size_t utf8_length(std::string_view text, std::size_t at) {
 }  // namespace
 
 std::string quote(std::string_view text) {
+  if (text.size() > longest_quoted) {
+    // Its start is enough to know it by; a line of a hundred kilobytes is not.
+    std::size_t cut = quoted_start;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) {
+      --cut;
+    }
+    return quote(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+  }
   std::string quoted = "'";
   for (std::size_t at = 0; at < text.size();) {
     const auto c = static_cast<unsigned char>(text[at]);

@@ -6,6 +6,7 @@
 // argument ends the command with exactly one line on stderr that names it,
 // quoted, and status 2.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +76,11 @@ void take_no_arguments(const Command& command, int argc, const char* const* argv
 // text in single quotes as GNU's quotearg quotes it for a message: control
 // characters, backslashes, quotes and bytes that are no UTF-8 escaped
 // ("\n", "\033", "\\", "\'"), so that it is one line and nothing reaches a
-// terminal raw.
+// terminal raw. A text longer than longest_quoted bytes is shown by its
+// first quoted_start or so (not cutting a UTF-8 character) and its length:
+// "'1000...0'... (100000 bytes)".
+inline constexpr std::size_t longest_quoted = 80;
+inline constexpr std::size_t quoted_start = 64;
 std::string quote(std::string_view text);
 
 // "<program> (helioloop) <version>": the --version line.
