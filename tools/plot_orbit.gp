@@ -118,8 +118,9 @@ if (path) {
     set xlabel label("x_m", e)
     set ylabel label("y_m", e)
     set label 2 "" at 0, 0 point pt 3 ps 1.2 lc rgb "#e0a000"
-    plot csv using (column("x_m") / 10**e):(column("y_m") / 10**e) with lines lc rgb "#5e35b1", \
-         ''  using (column("x_m") / 10**e):(column("y_m") / 10**e) every ::0::0 with points pt 7 ps 0.8 lc rgb "#5e35b1"
+    plot csv using (column("x_m") / 10**e):(column("y_m") / 10**e) with lines lc rgb "#5e35b1" title "path", \
+         ''  using (column("x_m") / 10**e):(column("y_m") / 10**e) every ::0::0 with points pt 7 ps 0.8 lc rgb "#5e35b1" \
+             title "start"
     unset label 2
     set size noratio
 }
@@ -169,7 +170,7 @@ do for [p = 1:panels] {
         set format x "%g"
         set xlabel label("time_days", 0)
     }
-    plot csv using (column("time_days")):((column(name) - origin) / 10**e) with lines lc rgb word(colours, p)
+    plot csv using (column("time_days")):((column(name) - origin) / 10**e) with lines lc rgb word(colours, p) title quantity(name)
 }
 
 unset multiplot
