@@ -1,8 +1,8 @@
 # Any run of helioloop-orbit as an SVG on standard output: its path from x and
-# y, then its distance, speed and, with --energy-deviation, the energy's
-# deviation against time. Every range comes from the rows, every label and
-# unit from the header; a summary of the same run (--summary) adds the step
-# to the title and shades the energy's extremes.
+# y, then against time its distance and speed and what --energy-deviation,
+# --exact-error and --elements add. Every range comes from the rows, every
+# label and unit from the header; a summary of the same run (--summary) adds
+# the step to the title and shades the energy's extremes.
 #
 #   helioloop-orbit --body halley --method leapfrog --years 76 --step 3600 --output halley.csv
 #   gnuplot -e "csv='halley.csv'" /usr/local/share/helioloop/plot_orbit.gp > halley.svg
