@@ -418,16 +418,45 @@ TEST(OrbitStarts, ABodyAnOrbitOrAStateOfOnesOwn) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    double x0, vz0;  // of the start row
-    double worst;    // m, the position error a year of 1000 s steps may reach
+    double x0, vy0, vz0;   // of the start row
+    double mass, central;  // kg, as the start row's energy has them
+    double worst;          // m, the position error a year of 1000 s steps may reach
   };
   const double au = 149597870700;
   const Case cases[] = {
-      {"mars", {"--body", "mars"}, 249.3e9, 0, 1e8},
-      {"axis", {"--semi-major-axis", "2e11", "--eccentricity", "0.25"}, 2.5e11, 0, 1e8},
-      {"gm", {"--gm", "1.3271244e20", "--aphelion", "2e11", "--perihelion", "1e11"}, 2e11, 0, 2e8},
-      {"tilted", {"--state", "2e11,0,0,0,20000,10000", "--body-mass", "6.4e23"}, 2e11, 10000, 1e8},
-      {"halley", {"--body", "halley", "--years", "0.1"}, 35.08 * au, 0, 1e5},
+      {"mars", {"--body", "mars"}, 249.3e9, eov(G, sunmass, 249.3e9, 206.7e9), 0, 0.642e24, sunmass, 1e8},
+      {"axis",
+       {"--semi-major-axis", "2e11", "--eccentricity", "0.25", "--central-mass", "3e30"},
+       2.5e11,
+       eov(G, 3e30, 2.5e11, 1.5e11),
+       0,
+       earthmass,
+       3e30,
+       1e8},
+      {"gm",
+       {"--gm", "4e20", "--aphelion", "2e11", "--perihelion", "1e11"},
+       2e11,
+       eov(G, 4e20 / G, 2e11, 1e11),
+       0,
+       earthmass,
+       4e20 / G,
+       1e9},
+      {"tilted",
+       {"--state", "2e11,0,0,0,20000,10000", "--body-mass", "6.4e23"},
+       2e11,
+       20000,
+       10000,
+       6.4e23,
+       sunmass,
+       1e8},
+      {"halley",
+       {"--body", "halley", "--years", "0.1"},
+       35.08 * au,
+       eov(G, sunmass, 35.08 * au, 0.586 * au),
+       0,
+       2.2e14,
+       sunmass,
+       1e5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -437,7 +466,10 @@ TEST(OrbitStarts, ABodyAnOrbitOrAStateOfOnesOwn) {
     ASSERT_GT(t.rows.size(), 2U);
     EXPECT_EQ(t.at(0, "time_days"), 0);
     EXPECT_EQ(t.at(0, "x_m"), c.x0);
+    EXPECT_EQ(t.at(0, "vy_m_s"), c.vy0);
     EXPECT_EQ(t.at(0, "vz_m_s"), c.vz0);
+    EXPECT_EQ(test::bits(t.at(0, "energy_J")), test::bits(energy(t.at(0, "radius_m"), t.at(0, "speed_m_s"), c.mass,
+                                                                 potential_factor(c.mass, c.central))));
     EXPECT_EQ(t.at(0, "position_error_m"), 0);
     EXPECT_EQ(t.at(0, "along_track_error_m"), 0);
     EXPECT_EQ(t.at(0, "radial_error_m"), 0);
@@ -481,10 +513,26 @@ TEST(OrbitMethods, EveryNameRunsAndShowsItsOrder) {
     EXPECT_LT(std::fabs(t.at(0, "semi_major_axis_drift_m")), c.drift);
     errors.push_back(t.at(0, "largest_position_error_m"));
   }
-  // The orders apart: each is a different integrator.
-  for (std::size_t i = 1; i < errors.size(); ++i) {
-    EXPECT_NE(errors[i], errors[0]);
+  // Each name is its own integrator.
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_NE(errors[i], errors[j]) << i << " " << j;
+    }
   }
+}
+
+// On a circle the exact velocity is square to the exact radius, so the two
+// parts make up the whole planar error; a symplectic method's error there
+// is its phase, along the track.
+TEST(OrbitMethods, TheLeapfrogsErrorOnACircleIsAlongTheTrack) {
+  const Table t = run_table({"--semi-major-axis", "1.5e11", "--eccentricity", "0", "--method", "leapfrog", "--step",
+                             "3600", "--years", "20", "--exact-error"});
+  const std::size_t last = t.rows.size() - 1;
+  const double total = t.at(last, "position_error_m");
+  const double along = t.at(last, "along_track_error_m");
+  const double radial = t.at(last, "radial_error_m");
+  EXPECT_NEAR(std::hypot(along, radial), total, 1e-6 * total);
+  EXPECT_GT(std::fabs(along), 100 * std::fabs(radial));
 }
 
 // Explicit Euler spirals out: energy and a grow every orbit. The leapfrog's
