@@ -27,7 +27,7 @@ SKIPPED = 77
 RUNS = [
     (["--step", "100", "--years", "2", "--method", "explicit", "--energy-deviation"], True, False),
     (["--step", "100", "--years", "2", "--method", "explicit"], False, False),
-    (["--step", "3000", "--years", "0.3", "--every", "7"], True, False),
+    (["--step", "3000", "--years", "0.2", "--every", "7"], True, False),
     (["--step", "20000", "--years", "4", "--energy-deviation"], False, False),
     (["--step", "3600", "--method", "rk4", "--exact-error", "--elements"], False, True),
     (["--body", "halley", "--method", "leapfrog", "--years", "76", "--step", "3600"], True, True),
@@ -103,6 +103,11 @@ def values(pixels, ticks):
     return [v0 + (p - p0) * (v1 - v0) / (p1 - p0) for p in pixels]
 
 
+def pixel_of(value, ticks):
+    (p0, v0), (p1, v1) = min(ticks), max(ticks)
+    return p0 + (value - v0) * (p1 - p0) / (v1 - v0)
+
+
 def check_axis(what, pixels, ticks, scale, data):
     low, high = sorted(values([min(pixels), max(pixels)], ticks))
     want_low, want_high = min(data), max(data)
@@ -144,9 +149,16 @@ def check_plot(arguments, rows, svg, with_summary):
         else:
             x_scale = scale_of(panel["labels"].get("x", ""), "x", unit)
             check_axis(what + ", x", xs, panel["ticks"]["x"], x_scale, columns[x_name])
-            fill = max((max(xs) - min(xs)) / frame_width, (max(ys) - min(ys)) / frame_height)
-            if fill < 0.85:
-                raise AssertionError(f"{what}: the path fills {fill:.0%} of the frame: its range is not the data's")
+            # The frame hugs the path and the central body, at the origin, on
+            # every side.
+            xs.append(pixel_of(0, panel["ticks"]["x"]))
+            ys.append(pixel_of(0, panel["ticks"]["y"]))
+            left, right = sorted(horizontal[0])
+            low, high = sorted(vertical[0], reverse=True)
+            gaps = (min(xs) - left, right - max(xs), low - max(ys), min(ys) - high)
+            if max(gaps) > 0.05 * max(frame_width, frame_height) + 1 or min(gaps) < -1:
+                raise AssertionError(f"{what}: the frame is {', '.join(f'{gap:.0f}' for gap in gaps)} pixels "
+                                     "from the path on its left, right, bottom and top: its range is not the data's")
             # One metre is one metre in x and in y.
             x_per_pixel = (values([1], panel["ticks"]["x"])[0] - values([0], panel["ticks"]["x"])[0])
             y_per_pixel = -(values([1], panel["ticks"]["y"])[0] - values([0], panel["ticks"]["y"])[0])
