@@ -1,5 +1,5 @@
-# Packages of the three programs, the two user commands, their manual pages
-# and the package's own documents: `cpack` in a release build makes a .deb
+# Packages of the three programs, the two user commands, their manual pages,
+# the plot scripts and the package's own documents: `cpack` in a release build makes a .deb
 # and a .tar.gz.
 
 # Compressed as Debian wants them; -n leaves out the name and time, so the
@@ -71,6 +71,12 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 # checks hold what is installed to it.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/installed-documents)
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/installed-documents installed_files)
+# The plot scripts the list names under share/helioloop, from tools/.
+foreach(file IN LISTS installed_files)
+  if(file MATCHES "^share/helioloop/([^/]+)$")
+    install(FILES ${PROJECT_SOURCE_DIR}/tools/${CMAKE_MATCH_1} DESTINATION ${CMAKE_INSTALL_DATADIR}/helioloop)
+  endif()
+endforeach()
 foreach(name IN LISTS HELIOLOOP_INSTALLED)
   list(APPEND installed_files ${CMAKE_INSTALL_BINDIR}/${name} ${CMAKE_INSTALL_MANDIR}/man1/${name}${page_suffix})
 endforeach()

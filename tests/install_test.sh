@@ -44,6 +44,11 @@ done
 [ "$checked" -gt 0 ] || { echo "no reports in $reports to check the installed programs with" >&2; exit 1; }
 [ "$("$prefix/bin/helioloop-orbit" --summary --years 0.01 | wc -l)" -eq 2 ]
 [ "$("$prefix/bin/helioloop-study" --help | head -1)" = "Usage: helioloop-study [OPTION]..." ]
+# The installed plot script on the installed command's rows, where gnuplot is.
+if command -v gnuplot >/dev/null; then
+  "$prefix/bin/helioloop-orbit" --years 0.1 --energy-deviation --output "$root/rows.csv"
+  gnuplot -e "csv='$root/rows.csv'" "$prefix/share/helioloop/plot_orbit.gp" | grep -q '^</svg>$'
+fi
 
 pages=$(sed -n 's|^share/man/man1/\(.*\)\.1\.gz$|\1|p' "$expected_files")
 [ -n "$pages" ] || { echo "no manual pages in $expected_files" >&2; exit 1; }

@@ -6,6 +6,9 @@
 #   ./build/helioloop-study --table steps --output build/energy-steps.csv
 #   ./build/helioloop-study --table years --output build/energy-years.csv
 #   gnuplot -e "steps='build/energy-steps.csv'; years='build/energy-years.csv'" tools/plot_energy_error.gp > docs/energy-error.svg
+#
+# Installed as share/helioloop/plot_energy_error.gp: name the two tables with
+# -e as above.
 
 if (!exists("steps")) steps = "build/energy-steps.csv"
 if (!exists("years")) years = "build/energy-years.csv"
