@@ -34,6 +34,9 @@ std::string accuracy_page() {
 // from them. Named as helioloop-orbit names its methods, each orbit and
 // method at each of the 21 steps.
 TEST(StudyTool, WritesTheOrdersTheSameOnAnyNumberOfThreadsAndTheirSlopes) {
+#if !defined(__OPTIMIZE__)
+  GTEST_SKIP() << "unoptimised, the 210 runs of a table take longer than the harness allows a child";
+#endif
   const test::Outcome few = study({"--table", "orders", "--jobs", "3"});
   ASSERT_EQ(few.status, 0);
   const std::vector<std::string> rows = lines(few.out);
