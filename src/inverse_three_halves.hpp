@@ -44,22 +44,6 @@ struct PowerHint {
   double last = 0;
   double before = 0;
   double earlier = 0;
-  // Without fused multiply-adds, also the last three arguments, and the
-  // next two calls' arguments predicted from them with the power's terms
-  // there, so that a call only corrects for its distance from its prediction.
-  struct Prediction {
-    double x = 0;
-    double reach = -1;  // how far from x the terms still hold; negative where unusable
-    double h = 0;
-    double t = 0;
-    double k = 0;
-    double root = 0;
-  };
-  double x_last = 0;
-  double x_before = 0;
-  double x_earlier = 0;
-  Prediction next{};
-  Prediction after{};
 };
 
 // x^-1.5 by the chosen power, the same result as without the hint, whatever

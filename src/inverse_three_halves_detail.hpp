@@ -477,12 +477,6 @@ HELIOLOOP_POWER_INLINE double seeded(double x) {
 // differences are exact (Sterbenz) where the roots are close.
 inline double extrapolated(const PowerHint& hint) { return 3 * (hint.last - hint.before) + hint.earlier; }
 
-inline void shift(PowerHint& hint, double root) {
-  hint.earlier = hint.before;
-  hint.before = hint.last;
-  hint.last = root;
-}
-
 // The hinted power: the seed extrapolated from the last three steps' roots,
 // refined by the linear, short or long form, whichever it is close enough
 // for; else the polynomial's seed, else the general path. Any hint gives the
@@ -492,7 +486,7 @@ HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
   const double y = extrapolated(hint);
   const Refined nearest = refine_linear<products>(x, y);
   if (nearest.usable) [[likely]] {
-    shift(hint, nearest.root);
+    hint = {nearest.root, hint.last, hint.before};
     return settle(x, nearest);
   }
   Refined f = refine_short<products>(x, y);
@@ -504,134 +498,12 @@ HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
       f = refine<products>(x, seed_root<products>(x));
     }
     if (!f.usable) {
-      hint.last = 0;
-      hint.before = 0;
-      hint.earlier = 0;
+      hint = {};
       return power<products>(x);
     }
   }
-  shift(hint, f.root);
+  hint = {f.root, hint.last, hint.before};
   return settle(x, f);
-}
-
-// The predicted form, for Dekker's products, whose exact residual
-// 1 − x·A takes about nine dependent operations once x is known. A call's
-// argument and its root are predicted three calls ahead from the last three
-// (10·v1 − 15·v2 + 6·v3), and the power's terms at that x' are formed two
-// calls early: with y² = A + B and y·A = H + L exactly,
-// R = 1 − x'·y² rounded as the linear form's r1 − x'·B, and d = x − x'
-// exact (Sterbenz, |d| <= 2^-44·x'),
-//
-//   x^-1.5 = y³·(1 − r)^-3/2,  r = R − y²·d,
-//   c = T − K·d,  T = H·R·(3/2 + 15/8·R) + (L + y·B),  K = 3/2·H·A·(1 + 5/2·R),
-//
-// which leaves out 15/8·(y²·d)² and the series' cubes, below 2^-87: H + c
-// lies within H·2^-86 for |R| <= 2^-40 (Gappa proves it). After x, the
-// chain holds d, K·d, T − K·d and H + c.
-inline constexpr double predict_limit = 0x1p-40;
-inline constexpr double predict_reach = 0x1p-44;
-inline constexpr double predict_bound = 0x1p-86;
-
-template <class Number>
-struct PredictionTerms {
-  Number h;
-  Number t;
-  Number k;
-  Number r;
-  Number root;
-};
-
-template <Power products, class Number>
-HELIOLOOP_POWER_INLINE PredictionTerms<Number> predict_terms(Number xp, Number y) {
-  Number a{};
-  Number b{};
-  exact_product<products>(y, y, a, b);  // y² = A + B
-  Number h{};
-  Number l{};
-  exact_product<products>(y, a, h, l);  // y·A = H + L
-  const Number r1 = residual<products>(1, xp, a);
-  const Number r = madd<products>(-xp, b, r1);
-  const Number g = madd<products>(y, b, l);
-  const Number m = madd<products>(r, 1.875, 1.5);
-  const Number s = r * m;
-  const Number t = madd<products>(h, s, g);
-  const Number hk = h * 1.5;
-  const Number ka = hk * a;
-  const Number r25 = r * 2.5;
-  const Number k = madd<products>(ka, r25, ka);
-  // y·(1 + R/2): x'^-1/2 within about 2^-52, and from it x^-1/2 by −H/2·d.
-  const Number root = madd<products>(y * 0.5, r, y);
-  return {h, t, k, r, root};
-}
-
-// a − b, exact where the caller has made it so.
-inline double exact_difference(double a, double b) { return a - b; }
-
-template <class Number>
-struct CorrectionTerms {
-  Number c;
-  Number root;
-};
-
-template <Power products, class Number>
-HELIOLOOP_POWER_INLINE CorrectionTerms<Number> correct_terms(Number x, Number xp, Number h, Number t, Number k,
-                                                             Number root) {
-  const Number d = exact_difference(x, xp);
-  const Number c = madd<products>(-k, d, t);
-  const Number next_root = madd<products>(-(h * 0.5), d, root);
-  return {c, next_root};
-}
-
-template <Power products>
-HELIOLOOP_POWER_INLINE PowerHint::Prediction predict(const PowerHint& hint) {
-  const double xp = 10 * hint.x_last - 15 * hint.x_before + 6 * hint.x_earlier;
-  const double y = 10 * hint.last - 15 * hint.before + 6 * hint.earlier;
-  const PredictionTerms<double> p = predict_terms<products>(xp, y);
-  const bool usable = y > 0 && std::fabs(p.r) <= predict_limit && in_orbit_range(xp);
-  return {xp, usable ? xp * predict_reach : -1, p.h, p.t, p.k, p.root};
-}
-
-// Out of line, so that the loop around the predicted form keeps its
-// registers for the common case.
-#if defined(__GNUC__)
-#define HELIOLOOP_POWER_COLD [[gnu::noinline, gnu::cold]]
-#else
-#define HELIOLOOP_POWER_COLD
-#endif
-
-template <Power products>
-HELIOLOOP_POWER_COLD double unpredicted(double x, double& root, const PowerHint& hint) {
-  PowerHint roots{hint.last, hint.before, hint.earlier};
-  const double result = hinted<products>(x, roots);
-  root = roots.last;
-  return result;
-}
-
-// The hinted power by the prediction two calls ago left, else as hinted();
-// either way the prediction for three calls on is formed from the hint as
-// it came, off this call's chain.
-template <Power products>
-HELIOLOOP_POWER_INLINE double predicted(double x, PowerHint& hint) {
-  const PowerHint::Prediction p = hint.next;
-  const PowerHint::Prediction following = predict<products>(hint);
-  const CorrectionTerms<double> u = correct_terms<products>(x, p.x, p.h, p.t, p.k, p.root);
-  double result = 0;
-  double root = 0;
-  if (std::fabs(x - p.x) <= p.reach) [[likely]] {
-    root = u.root;
-    result = settle(x, {{p.h, u.c}, p.h * predict_bound, root, true});
-  } else {
-    result = unpredicted<products>(x, root, hint);
-  }
-  hint.earlier = hint.before;
-  hint.before = hint.last;
-  hint.last = root;
-  hint.x_earlier = hint.x_before;
-  hint.x_before = hint.x_last;
-  hint.x_last = x;
-  hint.next = hint.after;
-  hint.after = following;
-  return result;
 }
 
 }  // namespace three_halves
@@ -650,11 +522,7 @@ HELIOLOOP_POWER_INLINE double inverse_three_halves(double x, PowerHint& hint) {
   if constexpr (power == Power::platform) {
     return std::pow(x, -1.5);
   } else {
-    if constexpr (power == Power::exact_dekker) {
-      return three_halves::predicted<power>(x, hint);
-    } else {
-      return three_halves::hinted<power>(x, hint);
-    }
+    return three_halves::hinted<power>(x, hint);
   }
 }
 

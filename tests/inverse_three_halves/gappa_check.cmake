@@ -1,7 +1,7 @@
 # Runs a Gappa proof template on the model written out from the code: the
 # generator's definitions replace @DEFINITIONS@, and each of its cases
-# "case K R GOAL [D E]" is proved with @K@, @R@, @GOAL@ (and @D@, @E@) put
-# in. EXPECT=proved wants every case proved; EXPECT=refuted wants the cases whose K matches
+# "case K R GOAL" is proved with @K@, @R@ and @GOAL@ put in. EXPECT=proved
+# wants every case proved; EXPECT=refuted wants the cases whose K matches
 # REFUTE to fail with their goals halved (the proved bounds are then within
 # a factor of two of what Gappa can show).
 #   cmake -DGAPPA=gappa -DMODEL="generator;orbit-fma" -DTEMPLATE=t.g.in -DWORK=dir -DEXPECT=proved
@@ -40,13 +40,6 @@ foreach(case IN LISTS cases)
   string(REPLACE "@K@" "${k}" text "${template}")
   string(REPLACE "@R@" "${range}" text "${text}")
   string(REPLACE "@GOAL@" "${goal}" text "${text}")
-  list(LENGTH parts fields)
-  if(fields GREATER 5)
-    list(GET parts 4 reach)
-    list(GET parts 5 relative)
-    string(REPLACE "@D@" "${reach}" text "${text}")
-    string(REPLACE "@E@" "${relative}" text "${text}")
-  endif()
   set(proof "${WORK}/${name}-${k}-${EXPECT}.g")
   file(WRITE "${proof}" "${text}")
   execute_process(COMMAND "${GAPPA}" "${proof}" RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -3,7 +3,7 @@
 // operation as a Gappa definition instead of computing it, and the cases the
 // proof is run for, with the goals the code states.
 //
-//   helioloop-three-halves-gappa-model general|orbit-{,short-,linear-}{fma,dekker}|orbit-predicted-dekker
+//   helioloop-three-halves-gappa-model general|orbit-{,short-,linear-}{fma,dekker}
 //
 // Prints the definitions, each operation's rounding written out (rnd(...)),
 // the exact ones (an error term, a residual, a scaling by a power of two)
@@ -133,9 +133,6 @@ Traced exact_residual(const C& c, const Traced& a, const Traced& b) {
   return model->define(join({term(c), " - ", a.term(), " * ", b.term()}));
 }
 
-// Given: a − b exact where the code says so (Sterbenz).
-Traced exact_difference(const Traced& a, const Traced& b) { return model->define(join({a.term(), " - ", b.term()})); }
-
 // Given: c − a·b rounded once, by either kind of product.
 template <Power products, class C>
 Traced residual(const C& c, const Traced& a, const Traced& b) {
@@ -210,36 +207,6 @@ std::string record_orbit_short() {
   return m.every_name_taken_once() ? m.text() : "";
 }
 
-// The predicted form: its terms formed at x' from the seed y, then the
-// correction for d = x − x'.
-template <Power products>
-std::string record_predicted() {
-  Model m{{"A", "B", "H", "L", "R1", "R", "G", "m", "s", "T", "hk", "ka", "r25", "K", "rho", "d", "c", "root"}};
-  model = &m;
-  const Traced y = m.define_as("y", rounded("y_"));
-  const Traced xp = m.define_as("xp", rounded("xp_"));
-  const Traced x = m.define_as("x", rounded("x_"));
-  const three_halves::PredictionTerms<Traced> p = three_halves::predict_terms<products>(xp, y);
-  const three_halves::CorrectionTerms<Traced> u = three_halves::correct_terms<products>(x, xp, p.h, p.t, p.k, p.root);
-  m.define_as("q_out", p.h.term());
-  m.define_as("c_out", u.c.term());
-  m.define_as("R_out", p.r.term());
-  model = nullptr;
-  return m.every_name_taken_once() ? m.text() : "";
-}
-
-// Its one proof: for |R| <= limit (so |1 − x'·y²| <= limit + 2^-52) and
-// |d| <= reach·x' (x' below 1.01 once y is scaled into [1, 2], and
-// x'·y² <= 1 + 2^-39), H + c lies within its bound, divided as above.
-std::string predicted_cases() {
-  const int k = -std::ilogb(three_halves::predict_limit);
-  const double range = three_halves::predict_limit + 0x1p-52;
-  const double reach = three_halves::predict_reach * 1.015625;
-  const double relative = three_halves::predict_reach * (1 + 0x1p-39);
-  return join({"case ", std::to_string(k), " ", literal(range), " ", literal(three_halves::predict_bound * 181 / 256),
-               " ", literal(reach), " ", literal(relative), "\n"});
-}
-
 // The orbit path's proofs, one per binade of |r1| from the largest the code
 // takes (limit): for |r1| <= 2^-k, so |r| <= 2^-k + 2^-52, H + c lies within
 // the stated bound at the binade's lower end (at 0 for the last, which
@@ -296,9 +263,6 @@ int main(int argc, char** argv) {
   } else if (which == "orbit-linear-dekker") {
     definitions = g::record_orbit_linear<Power::exact_dekker>();
     cases = g::linear_cases();
-  } else if (which == "orbit-predicted-dekker") {
-    definitions = g::record_predicted<Power::exact_dekker>();
-    cases = g::predicted_cases();
   } else if (which == "orbit-short-fma") {
     definitions = g::record_orbit_short<Power::exact_fma>();
     cases = g::orbit_cases(th::short_limit, th::refine_bound<Power::exact_fma>);
@@ -308,7 +272,7 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr,
                  "usage: helioloop-three-halves-gappa-model "
-                 "general|orbit-{,short-,linear-}{fma,dekker}|orbit-predicted-dekker\n");
+                 "general|orbit-{,short-,linear-}{fma,dekker}\n");
     return 2;
   }
   if (definitions.empty()) {
