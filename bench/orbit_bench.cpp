@@ -89,6 +89,25 @@ double power_chain(double base, std::int64_t n) {
   return s;
 }
 
+// The hinted power's latency: one call after another in a dependent chain,
+// on arguments that move over the orbit's r² as the year's do, from the
+// perihelion's to the aphelion's in a year's steps. Each waits for the last
+// result through s − s, which is zero but not to the compiler: a step is the
+// call, that difference and one addition.
+template <Power power>
+double hinted_chain(double low, double high, std::int64_t n, double& last) {
+  PowerHint hint{};
+  const double step = (high - low) / static_cast<double>(n);
+  double base = low;
+  double s = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    last = base + (s - s);
+    s = inverse_three_halves<power>(last, hint);
+    base += step;
+  }
+  return s;
+}
+
 template <Power power>
 RunResult year(RunSettings settings) {
   return run_orbit<power>(settings, NoObserver{});
@@ -100,6 +119,9 @@ RunResult year(RunSettings settings) {
 [[gnu::target("fma"), gnu::flatten]] double fma_chain(double base, std::int64_t n) {
   return power_chain<Power::exact_fma>(base, n);
 }
+[[gnu::target("fma"), gnu::flatten]] double fma_hinted_chain(double low, double high, std::int64_t n, double& last) {
+  return hinted_chain<Power::exact_fma>(low, high, n, last);
+}
 [[gnu::target("fma"), gnu::flatten]] RunResult fma_year(RunSettings settings) {
   return year<Power::exact_fma>(settings);
 }
@@ -109,6 +131,9 @@ bool has_fma() {
 }
 #else
 double fma_chain(double base, std::int64_t n) { return power_chain<Power::exact_fma>(base, n); }
+double fma_hinted_chain(double low, double high, std::int64_t n, double& last) {
+  return hinted_chain<Power::exact_fma>(low, high, n, last);
+}
 RunResult fma_year(RunSettings settings) { return year<Power::exact_fma>(settings); }
 bool has_fma() { return native_power == Power::exact_fma; }
 #endif
@@ -126,6 +151,25 @@ void BM_power_chain(benchmark::State& state, Chain chain) {
   }
   if (s != three_halves::decided(start)) {
     state.SkipWithError("the chain computed something else");
+  }
+  per_step(state, steps);
+}
+
+using HintedChain = double (*)(double low, double high, std::int64_t n, double& last);
+
+void BM_hinted_chain(benchmark::State& state, HintedChain chain, bool exact) {
+  const double steps = year_steps(simulator.dt);
+  const auto n = static_cast<std::int64_t>(steps);
+  volatile double low = eph * eph;
+  volatile double high = eah * eah;
+  double s = 0;
+  double last = 0;
+  for (auto _ : state) {
+    s = chain(low, high, n, last);
+    benchmark::DoNotOptimize(s);
+  }
+  if (s != (exact ? three_halves::decided(last) : std::pow(last, -1.5))) {
+    state.SkipWithError("the hinted chain computed something else");
   }
   per_step(state, steps);
 }
@@ -221,6 +265,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_pow_floor", BM_pow_floor)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_power_chain/exact_dekker", BM_power_chain, &power_chain<Power::exact_dekker>)
       ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_hinted_chain/platform_pow", BM_hinted_chain, &hinted_chain<Power::platform>, false)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_hinted_chain/exact_dekker", BM_hinted_chain, &hinted_chain<Power::exact_dekker>,
+                               true)
+      ->Unit(benchmark::kMillisecond);
   static volatile std::uint64_t zero = 0;
   benchmark::RegisterBenchmark("BM_floor/simulator/uncorrected", BM_floor<Uncorrected>, Uncorrected{})
       ->Unit(benchmark::kMillisecond);
@@ -233,6 +282,8 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond);
   if (has_fma()) {
     benchmark::RegisterBenchmark("BM_power_chain/exact_fma", BM_power_chain, &fma_chain)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_hinted_chain/exact_fma", BM_hinted_chain, &fma_hinted_chain, true)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_year/simulator/exact_fma", BM_year, &fma_year, true)
         ->Unit(benchmark::kMillisecond);
   }

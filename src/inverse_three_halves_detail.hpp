@@ -400,7 +400,7 @@ HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_short_terms(Number x, Number y)
   const Number m = madd<products>(hq, r1, hk);
   const Number c = madd<products>(r1, m, t0);
   // y·(1 + r/2), off by x·B/2 and 3/8·r² (below 2^-52): close enough for a seed.
-  const Number root = madd<products>(y, r1 * 0.5, y);
+  const Number root = madd<products>(y * 0.5, r1, y);
   return {h, c, r1, root};
 }
 
@@ -429,7 +429,9 @@ HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_linear_terms(Number x, Number y
   const Number t0 = madd<products>(-hkb, x, lb);
   const Number r1 = residual<products>(1, x, a);
   const Number c = madd<products>(hk, r1, t0);
-  const Number root = madd<products>(y, r1 * 0.5, y);
+  // (y/2)·r1 is y·(r1/2) exactly, with one multiply fewer after r1 on the
+  // chain from one call's root to the next's.
+  const Number root = madd<products>(y * 0.5, r1, y);
   return {h, c, r1, root};
 }
 
