@@ -61,8 +61,12 @@ TEST(StudyTool, WritesTheOrdersTheSameOnAnyNumberOfThreadsAndTheirSlopes) {
   EXPECT_NE(accuracy_page().find("```\n" + slopes.out + "```\n"), std::string::npos) << slopes.out;
 }
 
-// The growth rows docs/accuracy.md shows are the table's.
+// The growth rows docs/accuracy.md shows are the table's: the default
+// build's, whose last digits follow the platform's pow.
 TEST(StudyTool, TheAccuracyPageShowsTheGrowthAsItIs) {
+#if defined(HELIOLOOP_EXACT_POW)
+  GTEST_SKIP() << "the page shows the platform pow's digits, not the exact power's";
+#endif
   const test::Outcome growth = study({"--table", "growth"});
   ASSERT_EQ(growth.status, 0);
   std::string shown;
