@@ -165,46 +165,38 @@ std::string record_general(Power products) {
   return m.every_name_taken_once() ? m.text() : "";
 }
 
-template <Power products>
-std::string record_orbit() {
-  Model m{{"A", "B", "H", "L", "r1", "w", "lb", "r2", "q0", "q", "w15", "inner", "c", "half", "root"}};
+// One of the orbit path's forms, path(x, y), with the names its operations
+// take in order.
+template <class Path>
+std::string record_orbit_form(std::vector<std::string> names, Path path) {
+  Model m{std::move(names)};
   model = &m;
   const Traced y = m.define_as("y", rounded("y_"));
   const Traced x = m.define_as("x", rounded("x_"));
-  const three_halves::OrbitTerms<Traced> t = three_halves::refine_terms<products>(x, y);
+  const three_halves::OrbitTerms<Traced> t = path(x, y);
   m.define_as("q_out", t.h.term());
   m.define_as("c_out", t.c.term());
   m.define_as("r1_out", t.r1.term());
   model = nullptr;
   return m.every_name_taken_once() ? m.text() : "";
+}
+
+template <Power products>
+std::string record_orbit() {
+  return record_orbit_form({"A", "B", "H", "L", "r1", "w", "lb", "r2", "q0", "q", "w15", "inner", "c", "half", "root"},
+                           [](Traced x, Traced y) { return three_halves::refine_terms<products>(x, y); });
 }
 
 template <Power products>
 std::string record_orbit_linear() {
-  Model m{{"A", "B", "H", "L", "hk", "lb", "hkb", "t0", "r1", "c", "root"}};
-  model = &m;
-  const Traced y = m.define_as("y", rounded("y_"));
-  const Traced x = m.define_as("x", rounded("x_"));
-  const three_halves::OrbitTerms<Traced> t = three_halves::refine_linear_terms<products>(x, y);
-  m.define_as("q_out", t.h.term());
-  m.define_as("c_out", t.c.term());
-  m.define_as("r1_out", t.r1.term());
-  model = nullptr;
-  return m.every_name_taken_once() ? m.text() : "";
+  return record_orbit_form({"A", "B", "H", "L", "hk", "lb", "hkb", "t0", "r1", "c", "root"},
+                           [](Traced x, Traced y) { return three_halves::refine_linear_terms<products>(x, y); });
 }
 
 template <Power products>
 std::string record_orbit_short() {
-  Model m{{"A", "B", "H", "L", "hk", "hq", "lb", "xb", "t0", "r1", "m", "c", "root"}};
-  model = &m;
-  const Traced y = m.define_as("y", rounded("y_"));
-  const Traced x = m.define_as("x", rounded("x_"));
-  const three_halves::OrbitTerms<Traced> t = three_halves::refine_short_terms<products>(x, y);
-  m.define_as("q_out", t.h.term());
-  m.define_as("c_out", t.c.term());
-  m.define_as("r1_out", t.r1.term());
-  model = nullptr;
-  return m.every_name_taken_once() ? m.text() : "";
+  return record_orbit_form({"A", "B", "H", "L", "hk", "hq", "lb", "xb", "t0", "r1", "m", "c", "root"},
+                           [](Traced x, Traced y) { return three_halves::refine_short_terms<products>(x, y); });
 }
 
 // The orbit path's proofs, one per binade of |r1| from the largest the code
