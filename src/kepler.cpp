@@ -18,24 +18,25 @@ namespace {
 // The series through u^19 and u^20: for |u| <= π/2 what they leave out is
 // below 2^-55 absolute, enough for the solver, whose root the double-double
 // step then moves to.
-double sin_series(double u) {
-  const double u2 = u * u;
+// Σ ±u2^j/k! from k = top down to k = bottom in steps of two, by Horner's
+// rule, each term's sign that of the series of sine or cosine at k.
+double alternating_terms(double u2, std::size_t top, std::size_t bottom) {
   double p = 0;
-  for (std::size_t k = 19; k >= 3; k -= 2) {
+  for (std::size_t k = top; k >= bottom; k -= 2) {
     const double c = dd::inverse_factorial[k].hi;
     p = ((k / 2) % 2 == 1 ? -c : c) + u2 * p;
   }
-  return u + (u * u2) * p;
+  return p;
+}
+
+double sin_series(double u) {
+  const double u2 = u * u;
+  return u + (u * u2) * alternating_terms(u2, 19, 3);
 }
 
 double cos_series(double u) {
   const double u2 = u * u;
-  double p = 0;
-  for (std::size_t k = 20; k >= 2; k -= 2) {
-    const double c = dd::inverse_factorial[k].hi;
-    p = ((k / 2) % 2 == 1 ? -c : c) + u2 * p;
-  }
-  return 1 + u2 * p;
+  return 1 + u2 * alternating_terms(u2, 20, 2);
 }
 
 }  // namespace
