@@ -407,11 +407,13 @@ HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_short_terms(Number x, Number y)
 // The linear form, for a seed closer still, |r1| <= 2^-47, as the run's is
 // when extrapolated from its last three steps (2^-48.4 at most on the
 // programs' years): there 15/8·r1² and what follows stay below 2^-93, and
+// 3/2·H·B·x = 3/2·y·B·(1 − r) lies within 2^-99·H of 3/2·y·B, so
 //
-//   c = 3/2·H·r1 + (L + y·B − 3/2·H·B·x)
+//   c = 3/2·H·r1 + (L − y·B/2)
 //
 // leaves two operations after r1 on the chain, under the bound H·2^-92,
-// which depends on the seed alone.
+// which depends on the seed alone. Of the terms only r1 waits for x, so
+// those of the next call's seed are formed while the step runs.
 inline constexpr double linear_limit = 0x1p-47;
 inline constexpr double linear_bound = 0x1p-92;
 
@@ -424,9 +426,7 @@ HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_linear_terms(Number x, Number y
   Number l{};
   exact_product<products>(y, a, h, l);  // y·A = H + L
   const Number hk = h * 1.5;
-  const Number lb = madd<products>(y, b, l);
-  const Number hkb = hk * b;
-  const Number t0 = madd<products>(-hkb, x, lb);
+  const Number t0 = madd<products>(-(y * 0.5), b, l);
   const Number r1 = residual<products>(1, x, a);
   const Number c = madd<products>(hk, r1, t0);
   // (y/2)·r1 is y·(r1/2) exactly, with one multiply fewer after r1 on the
@@ -439,8 +439,8 @@ template <Power products>
 HELIOLOOP_POWER_INLINE Refined refine_linear(double x, double y) {
   const OrbitTerms<double> t = refine_linear_terms<products>(x, y);
   const double size = std::fabs(t.r1);
-  // On the orbit's range every term stays normal, 3/2·H·B too (about
-  // 2^-240), which the fast range would not keep.
+  // On the orbit's range every term stays normal, y·B/2 too (about
+  // 2^-165), as the Gappa model takes for given.
   const bool usable = y > 0 && size <= linear_limit && in_orbit_range(x);
   return {{t.h, t.c}, t.h * linear_bound, t.root, usable};
 }

@@ -189,7 +189,7 @@ std::string record_orbit() {
 
 template <Power products>
 std::string record_orbit_linear() {
-  return record_orbit_form({"A", "B", "H", "L", "hk", "lb", "hkb", "t0", "r1", "c", "root"},
+  return record_orbit_form({"A", "B", "H", "L", "hk", "t0", "r1", "c", "root"},
                            [](Traced x, Traced y) { return three_halves::refine_linear_terms<products>(x, y); });
 }
 
