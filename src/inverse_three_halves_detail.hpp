@@ -14,6 +14,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "inverse_three_halves.hpp"
 #include "inverse_three_halves_seed.hpp"
@@ -87,6 +90,40 @@ HELIOLOOP_UNFUSED inline double dekker_residual(double c, double a, double b) {
   // c − p is exact (p lies within a factor of two of c), and so is the
   // final difference, being the representable residual itself.
   return (c - p) - e;
+}
+
+// x with the low 26 bits of its significand cleared: its upper 27 bits,
+// in one operation where the target has a floating-point AND.
+inline double upper_bits(double x) {
+  constexpr std::uint64_t keep = ~std::uint64_t{0x3ffffff};
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(x), _mm_castsi128_pd(_mm_set1_epi64x(static_cast<std::int64_t>(keep)))));
+#else
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep);
+#endif
+}
+
+// 1 − x·a rounded once, for a near 1/x: wherever |1 − x·a| <= 2^-27 and
+// nothing overflows or underflows. Veltkamp's split of a stays off the
+// chain from x, and x's halves take one AND and one subtraction instead of
+// Veltkamp's four operations: xh of 27 bits and xl = x − xh of 26, against
+// a's halves of 26 (ah, a multiple of 2^(ea−25)) and 26 with the sign (al,
+// below 2^(ea−26)), so that each partial product is exact. With s the sum
+// of x's and a's exponents (−1 or 0), 1 − xh·ah is exact (Sterbenz); less
+// xl·ah it is 1 − x·a + xh·al + xl·al, a multiple of 2^(s−77) below
+// 2^(s−24), exact; less xh·al, 1 − x·a + xl·al, a multiple of 2^(s−78)
+// below 2^(s−25), exact; the last difference rounds once. Farther from 1/x
+// each difference rounds within 2^-53 of itself, and the result stays
+// within a few ulps of the residual.
+HELIOLOOP_UNFUSED inline double dekker_near_one(double x, double a) {
+  HELIOLOOP_UNFUSED_BODY
+  constexpr double splitter = 134217729.0;  // 2^27 + 1
+  const double ta = a * splitter;
+  const double ah = ta - (ta - a);
+  const double al = a - ah;
+  const double xh = upper_bits(x);
+  const double xl = x - xh;
+  return (((1 - xh * ah) - xl * ah) - xh * al) - xl * al;
 }
 
 // a·b = p + e exactly (no overflow, no underflow of e).
@@ -305,6 +342,16 @@ HELIOLOOP_POWER_INLINE double residual(double c, double a, double b) {
   }
 }
 
+// 1 − x·a rounded once, for a near 1/x (see dekker_near_one).
+template <Power products>
+HELIOLOOP_POWER_INLINE double near_one_residual(double x, double a) {
+  if constexpr (products == Power::exact_fma) {
+    return std::fma(-x, a, 1);
+  } else {
+    return dekker_near_one(x, a);
+  }
+}
+
 // The refinement's bound on |H + c − x^-1.5| relative to H, for a residual
 // of size |r1| up to refine_limit.
 inline constexpr double refine_limit = 0x1p-20;
@@ -427,7 +474,7 @@ HELIOLOOP_POWER_INLINE OrbitTerms<Number> refine_linear_terms(Number x, Number y
   exact_product<products>(y, a, h, l);  // y·A = H + L
   const Number hk = h * 1.5;
   const Number t0 = madd<products>(-(y * 0.5), b, l);
-  const Number r1 = residual<products>(1, x, a);
+  const Number r1 = near_one_residual<products>(x, a);
   const Number c = madd<products>(hk, r1, t0);
   // (y/2)·r1 is y·(r1/2) exactly, with one multiply fewer after r1 on the
   // chain from one call's root to the next's.

@@ -33,6 +33,9 @@ TEST(ContractedDekker, ProductsStayExact) {
     ASSERT_EQ(bits(e), bits(std::fma(x, s, -p))) << std::hexfloat << x;
     ASSERT_EQ(bits(three_halves::exact_residual<Power::exact_dekker>(x, s, s)), bits(std::fma(-s, s, x)))
         << std::hexfloat << x;
+    const double a = (1 / s) * (1 / s);
+    ASSERT_EQ(bits(three_halves::near_one_residual<Power::exact_dekker>(x, a)), bits(std::fma(-x, a, 1)))
+        << std::hexfloat << x;
     const three_halves::Approximation d = three_halves::approximate<Power::exact_dekker>(x);
     const three_halves::Approximation f = three_halves::approximate<Power::exact_fma>(x);
     ASSERT_EQ(bits(d.q), bits(f.q)) << std::hexfloat << x;

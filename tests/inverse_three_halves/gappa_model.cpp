@@ -139,6 +139,12 @@ Traced residual(const C& c, const Traced& a, const Traced& b) {
   return model->define(rounded(join({term(c), " - ", a.term(), " * ", b.term()})));
 }
 
+// Given: 1 − x·a rounded once near 1/x, by either kind of product.
+template <Power products>
+Traced near_one_residual(const Traced& x, const Traced& a) {
+  return residual<products>(1.0, x, a);
+}
+
 // One rounding fused, two with Dekker's products, the product then named
 // for the sum with _ab after it.
 template <Power products, class A, class B, class C>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -231,6 +232,54 @@ TEST_F(InverseThreeHalvesParts, DekkersErrorTermIsTheFusedOnes) {
     EXPECT_EQ(bits(three_halves::exact_residual<Power::exact_dekker>(c.a, s, s)), bits(std::fma(-s, s, c.a)))
         << std::hexfloat << c.a;
   }
+}
+
+// The linear form's residual near 1/x against the fused multiply-add's: a
+// seed's A = y², A moved by an ulp and by residuals up to 2^-28 (exact
+// there), for arguments over the orbit's range, the fast range and halves
+// at their edges (x's low half 0 or full, a's low half 0). Farther from
+// 1/x it rounds more than once, but within a few ulps of the residual, so
+// that none passes for a small one.
+TEST_F(InverseThreeHalvesParts, NearOneResidualIsTheFusedOnes) {
+  std::vector<double> xs = orbit_range_arguments(2000);
+  const std::vector<double> wide = fast_range_arguments(2000);
+  xs.insert(xs.end(), wide.begin(), wide.end());
+  xs.insert(xs.end(), {0x1p74, 0x1.fffffffffffffp74, 0x1.0000003ffffffp74, 0x1.fffffffc00000p73, eah_squared});
+  const std::size_t given = xs.size();
+  for (std::size_t i = 0; i < given; i += 97) {
+    // a of 26 bits, x its rounded reciprocal.
+    xs.push_back(1 / std::bit_cast<double>(std::bit_cast<std::uint64_t>(1 / xs[i]) & ~std::uint64_t{0x7ffffff}));
+  }
+  int exact = 0;
+  for (const double x : xs) {
+    const double y = 1 / std::sqrt(x);
+    const double a0 = y * y;
+    const double masked = std::bit_cast<double>(std::bit_cast<std::uint64_t>(1 / x) & ~std::uint64_t{0x7ffffff});
+    const double as[] = {a0,
+                         std::nextafter(a0, 0.0),
+                         std::nextafter(a0, 1.0),
+                         1 / x,
+                         masked,
+                         a0 * (1 + 0x1.6p-47),
+                         a0 * (1 - 0x1.6p-47),
+                         a0 * (1 + 0x1.fp-29),
+                         a0 * (1 - 0x1.fp-29),
+                         a0 * (1 + 0x1p-20),
+                         a0 * 0.75,
+                         a0 * 1.5,
+                         a0 * 3};
+    for (const double a : as) {
+      const double want = std::fma(-x, a, 1);
+      const double got = three_halves::near_one_residual<Power::exact_dekker>(opaque(x), opaque(a));
+      if (std::fabs(want) <= 0x1p-28) {
+        EXPECT_EQ(bits(got), bits(want)) << std::hexfloat << x << " " << a;
+        ++exact;
+      } else {
+        EXPECT_LE(std::fabs(got / want - 1), 0x1p-50) << std::hexfloat << x << " " << a;
+      }
+    }
+  }
+  EXPECT_GT(exact, 7 * static_cast<int>(xs.size()));
 }
 
 // The stated bound makes the fast path certain on all but a few arguments in

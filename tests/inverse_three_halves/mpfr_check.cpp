@@ -258,9 +258,12 @@ struct Worker {
         const th::Refined f = th::refine<helioloop::native_power>(x, seed);
         const th::Refined near = th::refine_short<helioloop::native_power>(x, seed);
         const th::Refined nearest = th::refine_linear<helioloop::native_power>(x, seed);
+        // Dekker's linear form has a residual of its own, near 1/x.
+        const th::Refined dekker = th::refine_linear<Power::exact_dekker>(x, seed);
         if ((f.usable && !oracle.within(f.a.q, f.a.c, f.bound)) ||
             (near.usable && !oracle.within(near.a.q, near.a.c, near.bound)) ||
-            (nearest.usable && !oracle.within(nearest.a.q, nearest.a.c, nearest.bound))) {
+            (nearest.usable && !oracle.within(nearest.a.q, nearest.a.c, nearest.bound)) ||
+            (dekker.usable && !oracle.within(dekker.a.q, dekker.a.c, dekker.bound))) {
           ++wrong;
           if (reports.size() < 10) {
             char line[200];
