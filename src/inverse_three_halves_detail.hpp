@@ -539,7 +539,12 @@ HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
     hint = {nearest.root, hint.last, hint.before};
     return nearest.a.q + nearest.a.c;
   }
-  const Hinted rare = hinted_rare<products>(x, hint.last, hint.before, hint.earlier);
+  // Out of line, the rare path is compiled for the translation unit's target,
+  // not for a caller's own (the exact build's FMA copy of the run): there it
+  // takes Dekker's products, the same results, rather than calls to the
+  // library's fma. Only the root it leaves may differ in its last bits.
+  constexpr Power rare_products = products == Power::exact_fma ? native_power : products;
+  const Hinted rare = hinted_rare<rare_products>(x, hint.last, hint.before, hint.earlier);
   hint = rare.root > 0 ? PowerHint{rare.root, hint.last, hint.before} : PowerHint{};
   return rare.value;
 }

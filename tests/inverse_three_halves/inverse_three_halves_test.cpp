@@ -364,8 +364,8 @@ TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
         // The root it leaves seeds the next call, or is 0 where the general
         // path took x and the hint starts over.
         if (rare.root != 0) {
-          EXPECT_LT(std::fabs(rare.root * std::sqrt(x) - 1), 0x1p-40) << std::hexfloat << x << " hint " << h.last;
-          EXPECT_EQ(bits(hint.last), bits(rare.root)) << std::hexfloat << x << " hint " << h.last;
+          EXPECT_LT(std::fabs(rare.root * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
+          EXPECT_LT(std::fabs(hint.last * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
         } else {
           EXPECT_EQ(hint.last, 0) << std::hexfloat << x << " hint " << h.last;
         }
