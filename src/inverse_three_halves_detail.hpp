@@ -500,12 +500,18 @@ HELIOLOOP_POWER_INLINE Refined refine_short(double x, double y) {
   return {{t.h, t.c}, t.h * refine_bound<products>(size), t.root, usable};
 }
 
-// The correctly rounded result of a usable refinement.
-HELIOLOOP_POWER_INLINE double settle(double x, const Refined& f) {
+// Whether a usable refinement's q + c rounds as x^-1.5 does: no rounding
+// boundary within its bound.
+HELIOLOOP_POWER_INLINE bool certain(const Refined& f) {
   const double low = f.a.q + (f.a.c - f.bound);
   const double high = f.a.q + (f.a.c + f.bound);
-  if (low == high) [[likely]] {
-    return f.a.q + f.a.c;  // between low and high, as rounding is monotonic
+  return low == high;
+}
+
+// The correctly rounded result of a usable refinement.
+HELIOLOOP_POWER_INLINE double settle(double x, const Refined& f) {
+  if (certain(f)) [[likely]] {
+    return f.a.q + f.a.c;  // between the bound's two sides, as rounding is monotonic
   }
   return decide(x, f.a, 0);
 }
@@ -526,33 +532,68 @@ HELIOLOOP_POWER_INLINE double seeded(double x) {
 // differences are exact (Sterbenz) where the roots are close.
 inline double extrapolated(const PowerHint& hint) { return 3 * (hint.last - hint.before) + hint.earlier; }
 
+// Out of line and cold: inlined into a run's loop, the rare paths' calls (the
+// exact decision, the general path) sit in the loop, and as x86-64 keeps no
+// floating-point register across a call, Clang then stores and reloads the
+// loop's values on every step, not only around the calls.
+#if defined(__GNUC__)
+#define HELIOLOOP_RARE [[gnu::noinline, gnu::cold]]
+#else
+#define HELIOLOOP_RARE
+#endif
+
+// The hinted power's result, and the root it leaves for the hint's next
+// call: 0 where none is known, and the hint starts over.
+struct Hinted {
+  double value;
+  double root;
+};
+
+// The hinted power wherever the linear form is not certain: its rounding
+// decided exactly, or the short or long form, the polynomial's seed, or the
+// general path. The hint comes as its three roots, so that the caller's
+// stays in registers.
+template <Power products>
+HELIOLOOP_RARE Hinted hinted_rare(double x, double last, double before, double earlier) {
+  const double y = extrapolated({last, before, earlier});
+  const Refined nearest = refine_linear<products>(x, y);
+  if (nearest.usable) {
+    return {decide(x, nearest.a, 0), nearest.root};
+  }
+  Refined f = refine_short<products>(x, y);
+  if (!f.usable) {
+    f = refine<products>(x, y);
+  }
+  if (!f.usable) {
+    if (in_orbit_range(x)) {
+      f = refine<products>(x, seed_root<products>(x));
+    }
+    if (!f.usable) {
+      return {power<products>(x), 0};
+    }
+  }
+  return {settle(x, f), f.root};
+}
+
 // The hinted power: the seed extrapolated from the last three steps' roots,
 // refined by the linear, short or long form, whichever it is close enough
 // for; else the polynomial's seed, else the general path. Any hint gives the
 // same result; a poor one only costs time.
 template <Power products>
 HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
-  const double y = extrapolated(hint);
-  const Refined nearest = refine_linear<products>(x, y);
-  if (nearest.usable) [[likely]] {
+  const Refined nearest = refine_linear<products>(x, extrapolated(hint));
+  if (nearest.usable && certain(nearest)) [[likely]] {
     hint = {nearest.root, hint.last, hint.before};
-    return settle(x, nearest);
+    return nearest.a.q + nearest.a.c;
   }
-  Refined f = refine_short<products>(x, y);
-  if (!f.usable) {
-    f = refine<products>(x, y);
-  }
-  if (!f.usable) [[unlikely]] {
-    if (in_orbit_range(x)) {
-      f = refine<products>(x, seed_root<products>(x));
-    }
-    if (!f.usable) {
-      hint = {};
-      return power<products>(x);
-    }
-  }
-  hint = {f.root, hint.last, hint.before};
-  return settle(x, f);
+  // Out of line, the rare path is compiled for the translation unit's target,
+  // not for a caller's own (the exact build's FMA copy of the run): there it
+  // takes Dekker's products, the same results, rather than calls to the
+  // library's fma. Only the root it leaves may differ in its last bits.
+  constexpr Power rare_products = products == Power::exact_fma ? native_power : products;
+  const Hinted rare = hinted_rare<rare_products>(x, hint.last, hint.before, hint.earlier);
+  hint = rare.root > 0 ? PowerHint{rare.root, hint.last, hint.before} : PowerHint{};
+  return rare.value;
 }
 
 }  // namespace three_halves

@@ -44,12 +44,26 @@ inline constexpr double min_start = 1e300;
 // Only a largest-value tracker can be NaN, from a NaN start value: the
 // smallest-value trackers start at min_start and never take a NaN.
 inline double track_max(double tracker, double sample) {
-  if (std::isnan(tracker)) {
+  if (std::isnan(tracker)) [[unlikely]] {
     return sample;
   }
   return sample > tracker ? sample : tracker;
 }
 inline double track_min(double tracker, double sample) { return sample < tracker ? sample : tracker; }
+
+// The result from the trackers' last values, out of line: stored side by
+// side where the loop ends, they lead Clang to carry the trackers packed in
+// vector registers through the loop, whose updates then cost more than
+// six scalar ones.
+#if defined(__GNUC__)
+#define HELIOLOOP_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define HELIOLOOP_OUT_OF_LINE
+#endif
+HELIOLOOP_OUT_OF_LINE inline RunResult tracked(double maxr, double minr, double maxv, double minv, double maxe,
+                                               double mine, std::int32_t iterations) {
+  return {maxr, minr, maxv, minv, maxe, mine, iterations};
+}
 
 // One instantiation per velocity form, energy flag and method, so the step
 // carries no branch on the settings.
@@ -103,13 +117,13 @@ HELIOLOOP_STEP_INLINE RunResult integrate(const RunSettings& settings, Observer&
     const StepState state{elapsed_time, mr, mv, e, s.pos.sumsq(), s.pos, s.vel};
     if constexpr (std::is_same_v<std::invoke_result_t<Observer&, const StepState&>, bool>) {
       if (!observe(state)) {
-        return {maxr, minr, maxv, minv, maxe, mine, iterations};
+        return tracked(maxr, minr, maxv, minv, maxe, mine, iterations);
       }
     } else {
       observe(state);
     }
     if (elapsed_time > span) {
-      return {maxr, minr, maxv, minv, maxe, mine, iterations};
+      return tracked(maxr, minr, maxv, minv, maxe, mine, iterations);
     }
     ++iterations;
   }

@@ -397,10 +397,26 @@ TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
         PowerHint hint = h;
         const double got = dekker ? three_halves::hinted<Power::exact_dekker>(x, hint)
                                   : three_halves::hinted<Power::exact_fma>(x, hint);
+        // The rare path on its own, as the hinted form takes it where the
+        // linear form's rounding is uncertain: then the exact decision
+        // picks the result even where q + c would have rounded right.
+        const three_halves::Hinted rare =
+            dekker ? three_halves::hinted_rare<Power::exact_dekker>(x, h.last, h.before, h.earlier)
+                   : three_halves::hinted_rare<Power::exact_fma>(x, h.last, h.before, h.earlier);
         if (std::isnan(want)) {
           ASSERT_TRUE(std::isnan(got)) << std::hexfloat << x;
+          ASSERT_TRUE(std::isnan(rare.value)) << std::hexfloat << x;
         } else {
           ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
+          ASSERT_EQ(bits(rare.value), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
+        }
+        // The root it leaves seeds the next call, or is 0 where the general
+        // path took x and the hint starts over.
+        if (rare.root != 0) {
+          EXPECT_LT(std::fabs(rare.root * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
+          EXPECT_LT(std::fabs(hint.last * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
+        } else {
+          EXPECT_EQ(hint.last, 0) << std::hexfloat << x << " hint " << h.last;
         }
       }
     }
