@@ -535,11 +535,19 @@ inline double extrapolated(const PowerHint& hint) { return 3 * (hint.last - hint
 // Out of line and cold: inlined into a run's loop, the rare paths' calls (the
 // exact decision, the general path) sit in the loop, and as x86-64 keeps no
 // floating-point register across a call, Clang then stores and reloads the
-// loop's values on every step, not only around the calls.
+// loop's values on every step, not only around the calls. GCC saves them
+// around the calls alone, and its loop is the faster with the rare paths
+// inline where they fall (hinted_inline), so only Clang's callers take them
+// out of line.
 #if defined(__GNUC__)
 #define HELIOLOOP_RARE [[gnu::noinline, gnu::cold]]
 #else
 #define HELIOLOOP_RARE
+#endif
+#if defined(__clang__)
+inline constexpr bool rare_out_of_line = true;
+#else
+inline constexpr bool rare_out_of_line = false;
 #endif
 
 // The hinted power's result, and the root it leaves for the hint's next
@@ -575,25 +583,58 @@ HELIOLOOP_RARE Hinted hinted_rare(double x, double last, double before, double e
   return {settle(x, f), f.root};
 }
 
+// The same with every path inline, as GCC's callers take it (see
+// HELIOLOOP_RARE): its year is about 7% faster so than with the rare paths
+// out of line (docs/performance.md).
+template <Power products>
+HELIOLOOP_POWER_INLINE double hinted_inline(double x, PowerHint& hint) {
+  const double y = extrapolated(hint);
+  const Refined nearest = refine_linear<products>(x, y);
+  if (nearest.usable) [[likely]] {
+    hint = {nearest.root, hint.last, hint.before};
+    return settle(x, nearest);
+  }
+  Refined f = refine_short<products>(x, y);
+  if (!f.usable) {
+    f = refine<products>(x, y);
+  }
+  if (!f.usable) [[unlikely]] {
+    if (in_orbit_range(x)) {
+      f = refine<products>(x, seed_root<products>(x));
+    }
+    if (!f.usable) {
+      hint = {};
+      return power<products>(x);
+    }
+  }
+  hint = {f.root, hint.last, hint.before};
+  return settle(x, f);
+}
+
 // The hinted power: the seed extrapolated from the last three steps' roots,
 // refined by the linear, short or long form, whichever it is close enough
 // for; else the polynomial's seed, else the general path. Any hint gives the
 // same result; a poor one only costs time.
 template <Power products>
 HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
-  const Refined nearest = refine_linear<products>(x, extrapolated(hint));
-  if (nearest.usable && certain(nearest)) [[likely]] {
-    hint = {nearest.root, hint.last, hint.before};
-    return nearest.a.q + nearest.a.c;
+  if constexpr (!rare_out_of_line) {
+    return hinted_inline<products>(x, hint);
+  } else {
+    const Refined nearest = refine_linear<products>(x, extrapolated(hint));
+    if (nearest.usable && certain(nearest)) [[likely]] {
+      hint = {nearest.root, hint.last, hint.before};
+      return nearest.a.q + nearest.a.c;
+    }
+    // Out of line, the rare path is compiled for the translation unit's
+    // target, not for a caller's own (the exact build's FMA copy of the run):
+    // there it takes Dekker's products, the same results, rather than calls
+    // to the library's fma. Only the root it leaves may differ in its last
+    // bits.
+    constexpr Power rare_products = products == Power::exact_fma ? native_power : products;
+    const Hinted rare = hinted_rare<rare_products>(x, hint.last, hint.before, hint.earlier);
+    hint = rare.root > 0 ? PowerHint{rare.root, hint.last, hint.before} : PowerHint{};
+    return rare.value;
   }
-  // Out of line, the rare path is compiled for the translation unit's target,
-  // not for a caller's own (the exact build's FMA copy of the run): there it
-  // takes Dekker's products, the same results, rather than calls to the
-  // library's fma. Only the root it leaves may differ in its last bits.
-  constexpr Power rare_products = products == Power::exact_fma ? native_power : products;
-  const Hinted rare = hinted_rare<rare_products>(x, hint.last, hint.before, hint.earlier);
-  hint = rare.root > 0 ? PowerHint{rare.root, hint.last, hint.before} : PowerHint{};
-  return rare.value;
 }
 
 }  // namespace three_halves
