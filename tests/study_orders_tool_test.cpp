@@ -19,9 +19,14 @@ namespace {
 
 using test::lines;
 
+// A table's 210 runs take some 45 s of processor time optimised, over all
+// threads, and several times that under the sanitizers or on a busy machine
+// whose cores share their units: more than the harness's usual limits.
 test::Outcome study(std::vector<std::string> args) {
   test::Launch launch;
   launch.args = std::move(args);
+  launch.cpu_seconds = 900;
+  launch.wall_seconds = 900;
   return test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-study", launch);
 }
 
