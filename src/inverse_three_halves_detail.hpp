@@ -346,7 +346,7 @@ HELIOLOOP_POWER_INLINE double residual(double c, double a, double b) {
 template <Power products>
 HELIOLOOP_POWER_INLINE double near_one_residual(double x, double a) {
   if constexpr (products == Power::exact_fma) {
-    return std::fma(-x, a, 1);
+    return residual<products>(1, x, a);
   } else {
     return dekker_near_one(x, a);
   }
