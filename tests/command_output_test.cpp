@@ -87,11 +87,12 @@ TEST(CommandSignals, LeaveOnlyWholeRowsWhereverTheOutputGoes) {
         Launch launch = destination.launch;
         launch.signal = signal;
         if (std::string{ended.name} == "helioloop-study") {
-          // Its rows come only once the runs are done: the header, then
-          // the runs, the signal among them.
-          launch.signal_after_lines = -1;
-          launch.signal_after_bytes = -1;
-          launch.signal_after_ms = 1000;
+          // Its rows come only once the runs are done, the header at once:
+          // a signal on the header falls among the runs however fast they
+          // are (a fixed delay outlasted the exact build's table).
+          const bool into_file = destination.launch.out == Stdout::file;
+          launch.signal_after_lines = into_file ? -1 : 1;
+          launch.signal_after_bytes = into_file ? static_cast<long>(std::string{ended.header}.size() + 1) : -1;
         }
         const Outcome o = command(ended.name, ended.args, launch);
         EXPECT_EQ(o.signal, signal) << "status " << o.status << ": " << o.err;
