@@ -200,7 +200,10 @@ TEST_F(OutputReplaced, NotByARunThatIsKilledOrFails) {
     const std::vector<std::string> args =
         std::string{c.command} == "helioloop-orbit"
             ? std::vector<std::string>{"--step", "1", "--years", "10", "--every", "1000", "--output", file_}
-            : std::vector<std::string>{"--jobs", "1", "--output", file_};
+            // The orders table outlasts the signal in any build; the steps
+            // table, which the exact build ends within a second, is the one
+            // the file-size limit cuts.
+            : std::vector<std::string>{"--table", c.status < 0 ? "orders" : "steps", "--jobs", "1", "--output", file_};
     const Outcome o = command(c.command, args, c.launch);
     if (c.status < 0) {
       EXPECT_EQ(o.signal, c.launch.signal);
