@@ -12,10 +12,10 @@
 
 #include "bare_orbit.hpp"
 #include "expected_reports.hpp"
-#include "inverse_three_halves_detail.hpp"
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "power/inverse_three_halves_detail.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 #include "run_bits.hpp"
 
 namespace helioloop {

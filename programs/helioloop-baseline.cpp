@@ -1,7 +1,7 @@
 // helioloop-baseline: half the step, no energy, and the run's speed extremes
 // beside fixed expected figures.
 
-#include "driver.hpp"
-#include "programs.hpp"
+#include "process/driver.hpp"
+#include "reports/programs.hpp"
 
 int main() { return helioloop::run_program(helioloop::programs::named("helioloop-baseline")); }

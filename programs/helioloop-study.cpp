@@ -34,16 +34,16 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.hpp"
-#include "energy_study.hpp"
-#include "formatted.hpp"
-#include "orbit.hpp"
-#include "order_study.hpp"
-#include "output.hpp"
-#include "parallel_runs.hpp"
-#include "start_up.hpp"
-#include "table_output.hpp"
-#include "whole_number.hpp"
+#include "commands/command_line.hpp"
+#include "commands/energy_study.hpp"
+#include "commands/formatted.hpp"
+#include "dynamics/orbit.hpp"
+#include "commands/order_study.hpp"
+#include "process/output.hpp"
+#include "commands/parallel_runs.hpp"
+#include "process/start_up.hpp"
+#include "commands/table_output.hpp"
+#include "commands/whole_number.hpp"
 
 namespace {
 

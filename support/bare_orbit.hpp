@@ -9,8 +9,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "orbit.hpp"
-#include "vect3d.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/vect3d.hpp"
 
 namespace helioloop::bare {
 

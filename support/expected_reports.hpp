@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "programs.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop::support {
 

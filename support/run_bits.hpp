@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "orbit.hpp"
+#include "dynamics/orbit.hpp"
 
 namespace helioloop::support {
 

@@ -1,14 +1,14 @@
-#include "bodies.hpp"
+#include "dynamics/bodies.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "elements.hpp"
-#include "kepler.hpp"
-#include "orbit.hpp"
-#include "starts.hpp"
+#include "kepler/elements.hpp"
+#include "kepler/kepler.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/starts.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

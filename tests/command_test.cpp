@@ -22,12 +22,12 @@
 #include <system_error>
 #include <vector>
 
-#include "command_line.hpp"
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "parallel_runs.hpp"
-#include "programs.hpp"
-#include "run_steps.hpp"
+#include "commands/command_line.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "commands/parallel_runs.hpp"
+#include "reports/programs.hpp"
+#include "commands/run_steps.hpp"
 #include "splitmix.hpp"
 
 namespace helioloop {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "inverse_three_halves/arguments.hpp"
-#include "inverse_three_halves_detail.hpp"
+#include "power/inverse_three_halves_detail.hpp"
 
 namespace helioloop {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "expected_reports.hpp"
 #include "launch.hpp"
-#include "programs.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
 
 namespace {

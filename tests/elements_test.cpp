@@ -1,11 +1,11 @@
-#include "elements.hpp"
+#include "kepler/elements.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "kepler.hpp"
-#include "orbit.hpp"
+#include "kepler/kepler.hpp"
+#include "dynamics/orbit.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -12,7 +12,7 @@
 #include "binaries.hpp"
 #include "expected_reports.hpp"
 #include "launch.hpp"
-#include "programs.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop {
 namespace {

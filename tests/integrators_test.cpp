@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <numbers>
 
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop {
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "inverse_three_halves.hpp"
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "power/inverse_three_halves.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 #include "run_bits.hpp"
 
 namespace helioloop {

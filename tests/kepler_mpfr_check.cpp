@@ -25,10 +25,10 @@
 #include <thread>
 #include <vector>
 
-#include "double_double.hpp"
-#include "elements.hpp"
-#include "inverse_factorials.hpp"
-#include "kepler.hpp"
+#include "kepler/double_double.hpp"
+#include "kepler/elements.hpp"
+#include "kepler/inverse_factorials.hpp"
+#include "kepler/kepler.hpp"
 #include "splitmix.hpp"
 
 namespace {

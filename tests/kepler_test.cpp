@@ -1,13 +1,13 @@
-#include "kepler.hpp"
+#include "kepler/kepler.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "elements.hpp"
-#include "kepler_detail.hpp"
-#include "orbit.hpp"
+#include "kepler/elements.hpp"
+#include "kepler/kepler_detail.hpp"
+#include "dynamics/orbit.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

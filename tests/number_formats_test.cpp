@@ -1,4 +1,4 @@
-#include "number_formats.hpp"
+#include "reports/number_formats.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "orbit.hpp"
+#include "dynamics/orbit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "launch.hpp"
-#include "orbit.hpp"
-#include "programs.hpp"
+#include "dynamics/orbit.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
-#include "vect3d.hpp"
+#include "dynamics/vect3d.hpp"
 
 namespace helioloop {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "bare_orbit.hpp"
 #include "expected_reports.hpp"
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
 

@@ -3,7 +3,7 @@
 // are distances from the exact orbit, and round-off takes over where the
 // page says.
 
-#include "order_study.hpp"
+#include "commands/order_study.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <vector>
 
-#include "kepler.hpp"
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "parallel_runs.hpp"
-#include "programs.hpp"
+#include "kepler/kepler.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "commands/parallel_runs.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

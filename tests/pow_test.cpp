@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "orbit.hpp"
+#include "dynamics/orbit.hpp"
 #include "pow_shim.hpp"
-#include "programs.hpp"
+#include "reports/programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
-#include "vect3d.hpp"
+#include "dynamics/vect3d.hpp"
 
 namespace helioloop {
 namespace {

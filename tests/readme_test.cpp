@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "expected_reports.hpp"
-#include "output.hpp"
-#include "programs.hpp"
-#include "start_up.hpp"
+#include "process/output.hpp"
+#include "reports/programs.hpp"
+#include "process/start_up.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "expected_reports.hpp"
-#include "programs.hpp"
-#include "report.hpp"
+#include "reports/programs.hpp"
+#include "reports/report.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -1,4 +1,4 @@
-#include "start_up.hpp"
+#include "process/start_up.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "run_steps.hpp"
+#include "commands/run_steps.hpp"
 
 namespace helioloop {
 namespace {

@@ -2,7 +2,7 @@
 // simulator's own error at 10 s, explicit Euler hundreds of times worse, both
 // errors of first order in the step, a drift against a bounded band.
 
-#include "energy_study.hpp"
+#include "commands/energy_study.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "number_formats.hpp"
-#include "orbit.hpp"
-#include "programs.hpp"
+#include "reports/number_formats.hpp"
+#include "dynamics/orbit.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

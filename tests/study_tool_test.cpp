@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "launch.hpp"
-#include "number_formats.hpp"
+#include "reports/number_formats.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "programs.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop::test {
 

@@ -1,4 +1,4 @@
-#include "timing.hpp"
+#include "process/timing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "number_formats.hpp"
+#include "reports/number_formats.hpp"
 
 namespace helioloop {
 namespace {

@@ -1,10 +1,10 @@
-#include "vect3d.hpp"
+#include "dynamics/vect3d.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "inverse_three_halves_detail.hpp"
+#include "power/inverse_three_halves_detail.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -12,13 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.hpp"
-#include "formatted.hpp"
-#include "orbit.hpp"
-#include "output.hpp"
-#include "programs.hpp"
-#include "start_up.hpp"
-#include "table_output.hpp"
+#include "commands/command_line.hpp"
+#include "commands/formatted.hpp"
+#include "dynamics/orbit.hpp"
+#include "process/output.hpp"
+#include "reports/programs.hpp"
+#include "process/start_up.hpp"
+#include "commands/table_output.hpp"
 
 namespace {
 

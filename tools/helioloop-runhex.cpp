@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "command_line.hpp"
-#include "formatted.hpp"
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "output.hpp"
-#include "programs.hpp"
+#include "commands/command_line.hpp"
+#include "commands/formatted.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "process/output.hpp"
+#include "reports/programs.hpp"
 #include "run_bits.hpp"
-#include "start_up.hpp"
-#include "table_output.hpp"
+#include "process/start_up.hpp"
+#include "commands/table_output.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "command_line.hpp"
+#include "commands/command_line.hpp"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include "output.hpp"
+#include "process/output.hpp"
 
 namespace helioloop::tools {
 

@@ -1,12 +1,12 @@
-#include "energy_study.hpp"
+#include "commands/energy_study.hpp"
 
 #include <cmath>
 #include <cstddef>
 
-#include "orbit.hpp"
-#include "orbit_run.hpp"
-#include "parallel_runs.hpp"
-#include "programs.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "commands/parallel_runs.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop::study {
 namespace {

@@ -1,15 +1,15 @@
-#include "order_study.hpp"
+#include "commands/order_study.hpp"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 
-#include "integrators.hpp"
-#include "kepler.hpp"
-#include "orbit_run.hpp"
-#include "parallel_runs.hpp"
-#include "programs.hpp"
-#include "starts.hpp"
+#include "dynamics/integrators.hpp"
+#include "kepler/kepler.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "commands/parallel_runs.hpp"
+#include "reports/programs.hpp"
+#include "dynamics/starts.hpp"
 
 namespace helioloop::study {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "orbit.hpp"
+#include "dynamics/orbit.hpp"
 
 namespace helioloop::study {
 

@@ -1,4 +1,4 @@
-#include "parallel_runs.hpp"
+#include "commands/parallel_runs.hpp"
 
 #include <sched.h>
 

@@ -1,10 +1,10 @@
-#include "progress.hpp"
+#include "commands/progress.hpp"
 
 #include <unistd.h>
 
-#include "formatted.hpp"
-#include "output.hpp"
-#include "timing.hpp"
+#include "commands/formatted.hpp"
+#include "process/output.hpp"
+#include "process/timing.hpp"
 
 namespace helioloop::tools {
 

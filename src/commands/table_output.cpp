@@ -1,4 +1,4 @@
-#include "table_output.hpp"
+#include "commands/table_output.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command_line.hpp"
-#include "ending.hpp"
+#include "commands/command_line.hpp"
+#include "process/ending.hpp"
 
 namespace helioloop::tools {
 

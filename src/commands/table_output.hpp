@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "output.hpp"
+#include "process/output.hpp"
 
 namespace helioloop::tools {
 

@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "inverse_three_halves_detail.hpp"
+#include "power/inverse_three_halves_detail.hpp"
 #include "splitmix.hpp"
 
 namespace helioloop::test::arguments {

@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "inverse_three_halves_detail.hpp"
+#include "power/inverse_three_halves_detail.hpp"
 
 namespace helioloop::test::gappa {
 

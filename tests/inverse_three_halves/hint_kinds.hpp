@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "inverse_three_halves.hpp"
+#include "power/inverse_three_halves.hpp"
 
 namespace helioloop::test {
 

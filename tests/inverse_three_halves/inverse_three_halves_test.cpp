@@ -1,4 +1,4 @@
-#include "inverse_three_halves_detail.hpp"
+#include "power/inverse_three_halves_detail.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include "arguments.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -43,9 +43,9 @@
 #include "arguments.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
-#include "inverse_three_halves_detail.hpp"
-#include "orbit_run.hpp"
-#include "programs.hpp"
+#include "power/inverse_three_halves_detail.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "reports/programs.hpp"
 
 namespace {
 

@@ -1,0 +1,39 @@
+#include "process/driver.hpp"
+
+#include <string>
+
+#include "process/output.hpp"
+#include "reports/report.hpp"
+#include "process/start_up.hpp"
+#include "process/timing.hpp"
+
+namespace helioloop {
+
+int run_program(const Program& program) {
+  start_up(program.name);
+  Output out{program.name};
+  ReportValues values{.settings = program.settings};
+  const auto print = [&](Part part) {
+    for (const std::string& text : report_part(program.report, part, values)) {
+      out.line(text);
+    }
+  };
+  print(Part::before_run);
+
+  // Only the simulator reads the clock, and nothing but the run lies between
+  // its two readings.
+  Elapsed took{};
+  if (timed(program.report)) {
+    const timespec start = monotonic_now();
+    values.result = run_orbit(program.settings);
+    took = elapsed_between(start, monotonic_now());
+  } else {
+    values.result = run_orbit(program.settings);
+  }
+  print(Part::after_run);
+  values.milliseconds = milliseconds(took);
+  print(Part::after_clock);
+  return 0;
+}
+
+}  // namespace helioloop
