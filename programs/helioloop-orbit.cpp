@@ -68,7 +68,7 @@ std::vector<std::string_view> method_list() {
 
 std::vector<std::string_view> body_list() {
   std::vector<std::string_view> names;
-  for (const helioloop::Body& b : helioloop::bodies()) {
+  for (const helioloop::KnownBody& b : helioloop::bodies()) {
     names.emplace_back(b.name);
   }
   return names;
@@ -284,7 +284,7 @@ void set_start(const CommandLine& line, const Texts& t, helioloop::RunSettings& 
 
   std::string start_options;
   if (t.body) {
-    const helioloop::Checked<helioloop::Body> body = helioloop::body_named(*t.body);
+    const helioloop::Checked<helioloop::KnownBody> body = helioloop::body_named(*t.body);
     if (!body.ok()) {
       line.refuse_value("--body", *t.body, "no such body; known: " + joined(", ", body_list()));
     }

@@ -43,7 +43,7 @@ TEST(Bodies, TableMatchesPublishedEccentricities) {
                          {"uranus", 0.0457},  {"neptune", 0.0113}, {"halley", 0.967}};
   ASSERT_EQ(bodies().size(), std::size(known));
   for (std::size_t i = 0; i < std::size(known); ++i) {
-    const Body& b = bodies()[i];
+    const KnownBody& b = bodies()[i];
     EXPECT_EQ(b.name, known[i].name);
     EXPECT_EQ(body_named(b.name).value().name, b.name);
     EXPECT_GT(b.mass, 0);

@@ -16,9 +16,9 @@ constexpr double au = 149597870700;  // m, the astronomical unit (IAU 2012, exac
 // NSSDCA, NASA Goddard), perihelion and aphelion in 10^6 km, mass in
 // 10^24 kg. The earth: the model's own figures. Halley's comet (1P/Halley):
 // perihelion 0.586 AU and aphelion 35.08 AU (e = 0.967), from JPL's
-// Small-Body Database; mass 2.2e14 kg, the estimate from the Vega and
+// Small-KnownBody Database; mass 2.2e14 kg, the estimate from the Vega and
 // Giotto encounters of 1986 (Sagdeev et al., 1988).
-constexpr std::array<Body, 9> table{{
+constexpr std::array<KnownBody, 9> table{{
     {"mercury", 46.0 * million_km, 69.8 * million_km, 0.330e24},
     {"venus", 107.5 * million_km, 108.9 * million_km, 4.87e24},
     {"earth", eph, eah, earthmass},
@@ -32,18 +32,18 @@ constexpr std::array<Body, 9> table{{
 
 }  // namespace
 
-std::span<const Body> bodies() { return table; }
+std::span<const KnownBody> bodies() { return table; }
 
-Checked<Body> body_named(std::string_view name) {
+Checked<KnownBody> body_named(std::string_view name) {
   std::string known;
-  for (const Body& b : table) {
+  for (const KnownBody& b : table) {
     if (b.name == name) {
       return b;
     }
     known += known.empty() ? "" : ", ";
     known += b.name;
   }
-  return Checked<Body>::failure("no body is named \"" + std::string{name} + "\" (known: " + known + ")");
+  return Checked<KnownBody>::failure("no body is named \"" + std::string{name} + "\" (known: " + known + ")");
 }
 
 }  // namespace helioloop

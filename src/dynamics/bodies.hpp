@@ -8,7 +8,7 @@
 namespace helioloop {
 
 // A body that orbits the Sun: its apsides and its mass.
-struct Body {
+struct KnownBody {
   std::string_view name;
   double perihelion;  // m
   double aphelion;    // m
@@ -18,10 +18,10 @@ struct Body {
 // mercury, venus, earth, mars, jupiter, saturn, uranus, neptune, halley, in
 // that order. The earth's figures are the model's eph, eah and earthmass,
 // so that the earth's start is the default one.
-std::span<const Body> bodies();
+std::span<const KnownBody> bodies();
 
 // The body of that name (lower case, as listed), or a text that names the
 // known ones.
-Checked<Body> body_named(std::string_view name);
+Checked<KnownBody> body_named(std::string_view name);
 
 }  // namespace helioloop
