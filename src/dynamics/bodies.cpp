@@ -16,7 +16,7 @@ constexpr double au = 149597870700;  // m, the astronomical unit (IAU 2012, exac
 // NSSDCA, NASA Goddard), perihelion and aphelion in 10^6 km, mass in
 // 10^24 kg. The earth: the model's own figures. Halley's comet (1P/Halley):
 // perihelion 0.586 AU and aphelion 35.08 AU (e = 0.967), from JPL's
-// Small-KnownBody Database; mass 2.2e14 kg, the estimate from the Vega and
+// Small-Body Database; mass 2.2e14 kg, the estimate from the Vega and
 // Giotto encounters of 1986 (Sagdeev et al., 1988).
 constexpr std::array<KnownBody, 9> table{{
     {"mercury", 46.0 * million_km, 69.8 * million_km, 0.330e24},
