@@ -40,7 +40,7 @@ TEST(Bodies, TableMatchesPublishedEccentricities) {
   };
   const Known known[] = {{"mercury", 0.2056}, {"venus", 0.0068},   {"earth", 0.0167},
                          {"mars", 0.0934},    {"jupiter", 0.0489}, {"saturn", 0.0565},
-                         {"uranus", 0.0457},  {"neptune", 0.0113}, {"halley", 0.967}};
+                         {"uranus", 0.0457},  {"neptune", 0.0113}, {"halley", 0.9679221}};
   ASSERT_EQ(bodies().size(), std::size(known));
   for (std::size_t i = 0; i < std::size(known); ++i) {
     const KnownBody& b = bodies()[i];

@@ -1,0 +1,80 @@
+#include "commands/orbit_measures.hpp"
+
+#include <cmath>
+
+#include "dynamics/wide_range.hpp"
+
+namespace helioloop::tools {
+
+namespace {
+
+double dot(const Vect3d& a, const Vect3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vect3d minus(const Vect3d& a, const Vect3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vect3d cross(const Vect3d& a, const Vect3d& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+}  // namespace
+
+PositionError position_error(const State& exact, const Vect3d& computed) {
+  const Vect3d& re = exact.pos;
+  const Vect3d d = minus(computed, re);
+  const double re_length = wide_magnitude(re);
+  // Each part from d, not from r: a small error keeps its digits.
+  // |r| − |r_e| = d·(r + r_e) / (|r| + |r_e|).
+  const Vect3d both{computed.x + re.x, computed.y + re.y, computed.z + re.z};
+  const double radius = dot(d, both) / (wide_magnitude(computed) + re_length);
+  const Vect3d h = cross(re, exact.vel);
+  const double h_length = wide_magnitude(h);
+  const Vect3d n{h.x / h_length, h.y / h_length, h.z / h_length};
+  // r_e × r = r_e × d; the angle's cosine side r_e·r = |r_e|² + r_e·d.
+  const double ahead = dot(cross(re, d), n);
+  const double level = re_length * re_length + dot(re, d);
+  return {wide_magnitude(d), radius, std::atan2(ahead, level), dot(d, n)};
+}
+
+void SecularTrend::add(double time, double value) {
+  if (!started_) {
+    started_ = true;
+    time_ = time;
+    value_ = value;
+    return;
+  }
+  // Each period boundary passed closes a mean, the path cut there.
+  for (double end = static_cast<double>(means_.size() + 1) * period_; time >= end;
+       end = static_cast<double>(means_.size() + 1) * period_) {
+    const double at_end = value_ + (value - value_) * ((end - time_) / (time - time_));
+    integral_ += (end - time_) * (value_ + at_end) / 2;
+    means_.push_back(integral_ / period_);
+    integral_ = 0;
+    value_ = at_end;
+    time_ = end;
+  }
+  integral_ += (time - time_) * (value_ + value) / 2;
+  time_ = time;
+  value_ = value;
+}
+
+std::optional<double> SecularTrend::rate_per_period() const {
+  const std::size_t n = means_.size();
+  if (n < 2) {
+    return std::nullopt;
+  }
+  // About the middle index, so that the sums stay small.
+  const double middle = static_cast<double>(n - 1) / 2;
+  double mean = 0;
+  for (const double m : means_) {
+    mean += m;
+  }
+  mean /= static_cast<double>(n);
+  double sxy = 0;
+  double sxx = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double x = static_cast<double>(k) - middle;
+    sxy += x * (means_[k] - mean);
+    sxx += x * x;
+  }
+  return sxy / sxx;
+}
+
+}  // namespace helioloop::tools
