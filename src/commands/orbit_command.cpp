@@ -228,6 +228,9 @@ void OrbitWatch::follow_elements(const OrbitSample& s) {
 void OrbitWatch::finish(std::int32_t iterations) {
   progress_.clear();
   if (request_.summary) {
+    if (request_.elements && step_ % element_steps_ != 0) {
+      follow_elements(last_);
+    }
     write_summary(iterations);
   } else if (!last_written_) {
     write(last_);

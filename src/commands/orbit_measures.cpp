@@ -40,8 +40,10 @@ void SecularTrend::add(double time, double value) {
     value_ = value;
     return;
   }
-  // Each period boundary passed closes a mean, the path cut there.
-  for (double end = static_cast<double>(means_.size() + 1) * period_; time >= end;
+  // Each period boundary passed closes a mean, the path cut there. A
+  // sample short of one by no more than the clock's rounding (2^-22 of the
+  // time at most) is on it: a run of whole periods ends there.
+  for (double end = static_cast<double>(means_.size() + 1) * period_; time >= end - end * 0x1p-22;
        end = static_cast<double>(means_.size() + 1) * period_) {
     const double at_end = value_ + (value - value_) * ((end - time_) / (time - time_));
     integral_ += (end - time_) * (value_ + at_end) / 2;
