@@ -122,7 +122,7 @@ TEST(Starts, RefusalsNameTheFigure) {
   // 2GMp and a(a + p) both overflow; the speed, 1.15e-140 m/s, does not.
   const Checked<State> far = start_from_apsides(G, sunmass, 1e300, 1e300);
   ASSERT_TRUE(far.ok()) << far.error();
-  EXPECT_NEAR(far.value().vel.y, std::sqrt(G * sunmass / 1e300) / 1e150, 1e-14 * 1.15e-140);
+  EXPECT_NEAR(far.value().vel.y, std::sqrt(G * sunmass / 1e300), 1e-14 * 1.15e-140);
   EXPECT_EQ(checked_mass("the body's mass", 0).error(), "the body's mass 0 kg is not a positive finite number");
   EXPECT_EQ(bits(checked_mass("the body's mass", earthmass).value()), bits(earthmass));
 }
