@@ -12,7 +12,12 @@
 #include "commands/order_study.hpp"
 #include "process/output.hpp"
 #include "commands/parallel_runs.hpp"
+#include "kepler/elements.hpp"
 #include "process/start_up.hpp"
+#include "reports/programs.hpp"
+#include "commands/run_options.hpp"
+#include "commands/step_search.hpp"
+#include "dynamics/checked.hpp"
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
 
@@ -75,7 +80,17 @@ of semi-implicit beside explicit Euler, or every method's order.
                   year's end in metres:
                   )" + listed(helioloop::study::growth_columns) +
                               R"(
-  --jobs N        run on at most N threads (default: the processors this
+  --table search  the largest step whose run meets --target, on one's own
+                  start and method (the options below, without which the
+                  Earth's by semi-implicit Euler) over --orbits or --years:
+                  )" + listed(helioloop::study::search_columns) +
+                              R"(
+  --target PERCENT  with --table search: the largest energy error allowed,
+                  |maxe - mine|*100/|maxe| over the run, a number > 0
+  --orbits N      with --table search: the span in whole periods of the
+                  start's orbit (default 1)
+  --years Y       or in Julian years, > 0
+)" + run_options_help() + R"(  --jobs N        run on at most N threads (default: the processors this
                   process may use); the output is the same for every N
   --output FILE   write to FILE instead of standard output ('-'), replacing
                   it only once the table is whole
@@ -88,12 +103,15 @@ argument, 101 when writing failed (one line on standard error says why).
 
 const Command command{program, help_text};
 
-enum class Table { steps, years, orders, slopes, growth };
+enum class Table { steps, years, orders, slopes, growth, search };
 
 struct Request {
   Table table = Table::steps;
   unsigned jobs = available_cpus();
   std::optional<std::string> output;
+  // The search's run and target.
+  helioloop::RunSettings settings = helioloop::programs::simulator;
+  double target = 0;
 };
 
 Request parse(int argc, char** argv) {
@@ -102,8 +120,19 @@ Request parse(int argc, char** argv) {
   // The last of a repeated option counts: values are read once all are in.
   std::optional<std::string_view> table_text;
   std::optional<std::string_view> jobs_text;
+  std::optional<std::string_view> target_text, orbits_text, years_text;
+  RunTexts run;
+  bool run_given = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
-    if (name == "--table") {
+    if (take_run_option(line, name, run)) {
+      run_given = true;
+    } else if (name == "--target") {
+      target_text = line.value();
+    } else if (name == "--orbits") {
+      orbits_text = line.value();
+    } else if (name == "--years") {
+      years_text = line.value();
+    } else if (name == "--table") {
       table_text = line.value();
     } else if (name == "--jobs") {
       jobs_text = line.value();
@@ -121,8 +150,44 @@ Request parse(int argc, char** argv) {
     request.table = Table::slopes;
   } else if (table_text == "growth") {
     request.table = Table::growth;
+  } else if (table_text == "search") {
+    request.table = Table::search;
   } else if (table_text && table_text != "steps") {
-    line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes or growth");
+    line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes, growth or search");
+  }
+  if (request.table != Table::search) {
+    if (run_given || target_text || orbits_text || years_text) {
+      line.refuse("the start, method, span and --target are for --table search");
+    }
+  } else {
+    if (!target_text) {
+      line.refuse("--table search needs --target, the energy error to meet");
+    }
+    request.target = option_number(line, "--target", *target_text, positive, "the target must be greater than 0");
+    set_run(line, run, request.settings);
+    at_most_one(line, {given("--orbits", orbits_text), given("--years", years_text)}, "the span");
+    if (years_text) {
+      request.settings.span =
+          option_number(line, "--years", *years_text, positive, "the span must be greater than 0") * helioloop::duration;
+    } else {
+      std::int64_t orbits = 1;
+      if (orbits_text) {
+        const std::optional<std::int64_t> n = whole_number<std::int64_t>(*orbits_text);
+        if (!n || *n < 1) {
+          line.refuse_value("--orbits", *orbits_text, "N is a whole number of periods, 1 or more");
+        }
+        orbits = *n;
+      }
+      const double period =
+          helioloop::elements_of(helioloop::G * request.settings.central_mass, request.settings.start).period;
+      if (!std::isfinite(period)) {
+        line.refuse("--table search: the start's orbit is unbound, so it has no period; give --years");
+      }
+      request.settings.span = static_cast<double>(orbits) * period;
+    }
+    if (!std::isfinite(request.settings.span)) {
+      line.refuse("--table search: the span in seconds is not finite (beyond a double)");
+    }
   }
   if (jobs_text) {
     const std::optional<long> jobs = whole_number(*jobs_text);
@@ -186,6 +251,19 @@ void write_slopes(helioloop::Output& out, unsigned jobs) {
   }
 }
 
+void write_search(helioloop::Output& out, const Request& request) {
+  out.line(helioloop::study::search_columns);
+  out.flush();
+  const helioloop::study::StepSearch found = helioloop::study::largest_step(request.settings, request.target);
+  if (!found.step) {
+    tell(std::string{program} + ": no step the run's 32-bit counter can count meets the target " +
+         helioloop::shortest(request.target) + " %");
+  }
+  out.line(method_name(request.settings.method), ",", number(request.settings.span), ",", number(request.target), ",",
+           found.step ? number(*found.step) : "", ",", found.step ? number(found.energy_error) : "", ",",
+           std::to_string(found.runs));
+}
+
 void write_growth(helioloop::Output& out, unsigned jobs) {
   out.line(helioloop::study::growth_columns);
   out.flush();
@@ -216,6 +294,9 @@ int study_command(int argc, char** argv) {
       break;
     case Table::growth:
       write_growth(table.out(), request.jobs);
+      break;
+    case Table::search:
+      write_search(table.out(), request);
       break;
   }
   table.finish();

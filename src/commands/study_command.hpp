@@ -23,7 +23,9 @@
 //
 // The orders table runs every method at 21 steps a quarter decade apart on
 // two orbits (see order_study.hpp), the slopes table fits those runs, the
-// growth table runs each method for a century.
+// growth table runs each method for a century. The search table finds the
+// largest step that meets a target energy error on a start and method of
+// one's own (see step_search.hpp).
 //
 // The runs are independent: they go to as many threads as the process may
 // use processors (or --jobs), the longest first, and every row is written
