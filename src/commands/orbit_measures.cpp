@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dynamics/wide_range.hpp"
+#include "kepler/double_double.hpp"
 
 namespace helioloop::tools {
 
@@ -30,7 +31,10 @@ PositionError position_error(const State& exact, const Vect3d& computed) {
   // r_e × r = r_e × d; the angle's cosine side r_e·r = |r_e|² + r_e·d.
   const double ahead = dot(cross(re, d), n);
   const double level = re_length * re_length + dot(re, d);
-  return {wide_magnitude(d), radius, std::atan2(ahead, level), dot(d, n)};
+  // The project's own atan2, + - × ÷ and √ only: the same bits on every
+  // target, as the exact orbit's.
+  const double phase = dd::atan2(dd::from(ahead), dd::from(level)).hi;
+  return {wide_magnitude(d), radius, phase, dot(d, n)};
 }
 
 void SecularTrend::add(double time, double value) {
