@@ -1,10 +1,8 @@
 #include "commands/orbit_request.hpp"
 
 #include <cmath>
-#include <numbers>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "commands/command_line.hpp"
 #include "commands/formatted.hpp"
@@ -13,9 +11,6 @@
 #include "commands/run_options.hpp"
 #include "commands/run_steps.hpp"
 #include "commands/whole_number.hpp"
-#include "dynamics/bodies.hpp"
-#include "dynamics/starts.hpp"
-#include "dynamics/wide_range.hpp"
 #include "kepler/elements.hpp"
 #include "kepler/kepler.hpp"
 #include "process/output.hpp"
