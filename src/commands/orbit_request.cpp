@@ -27,6 +27,8 @@ constexpr double seconds_per_day = 86400;
 std::string number(double value) { return formatted("%.17g", value); }
 
 const double default_step = programs::simulator.dt;
+// The programs' span, in the unit --years counts.
+const std::string default_years = shortest(programs::simulator.span / duration);
 
 std::string help_text() {
   namespace c = orbit_columns;
@@ -40,7 +42,7 @@ programs' model, not the two-body problem.
   --step SECONDS          the step, a number > 0 (default )" +
          number(default_step) + R"()
   --years Y               the span in Julian years, fractions allowed, >= 0
-                          (default 1); the run ends with the first step past it
+                          (default )" + default_years + R"(); the run ends with the first step past it
   --days D                or the span in days of 86400 s
   --seconds S             or in seconds
   --orbits N              or N whole periods of the start's orbit
@@ -140,8 +142,8 @@ struct Texts {
 
 struct Span {
   std::string option = "--years";
-  std::string text = "1";
-  double seconds = duration;
+  std::string text = default_years;
+  double seconds = programs::simulator.span;
   double per_unit = duration;  // s in one of the option's units; 0 for --orbits
 };
 
