@@ -28,7 +28,11 @@ OUTPUTS = [
                          "--energy-deviation", "--exact-error", "--elements"]),
     ("helioloop-orbit", ["--summary", "--method", "yoshida4", "--step", "10000", "--years", "3", "--exact-error",
                          "--elements"]),
+    ("helioloop-orbit", ["--body", "mercury", "--orbits", "3", "--step", "3600", "--summary", "--exact-error",
+                         "--elements"]),
     ("helioloop-study", ["--table", "steps"]),
+    ("helioloop-study", ["--table", "search", "--target", "1e-6", "--method", "leapfrog", "--body", "mercury",
+                         "--orbits", "4"]),
     ("helioloop-study", ["--table", "years"]),
 ]
 
