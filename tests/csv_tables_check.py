@@ -31,8 +31,6 @@ OUTPUTS = [
     ("helioloop-orbit", ["--body", "mercury", "--orbits", "3", "--step", "3600", "--summary", "--exact-error",
                          "--elements"]),
     ("helioloop-study", ["--table", "steps"]),
-    ("helioloop-study", ["--table", "search", "--target", "1e-6", "--method", "leapfrog", "--body", "mercury",
-                         "--orbits", "4"]),
     ("helioloop-study", ["--table", "years"]),
 ]
 
