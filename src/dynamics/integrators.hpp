@@ -22,8 +22,10 @@ namespace helioloop::detail {
 // frame, and the programs no longer run on a 16 KiB stack.
 #if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define HELIOLOOP_STEP_INLINE [[gnu::always_inline]] inline
+#define HELIOLOOP_STEP_LAMBDA __attribute__((always_inline))
 #else
 #define HELIOLOOP_STEP_INLINE inline
+#define HELIOLOOP_STEP_LAMBDA
 #endif
 
 // The build's power with a hint of its own: a method keeps one for each of
@@ -234,21 +236,28 @@ struct Scheme<Method::rk4> {
   }
 };
 
-// A step's force evaluations by the method.
-constexpr int forces(Method method) {
+// f(MethodTag<m>{}) for the run-time method m: where a method's template
+// is chosen, the one switch over the methods.
+template <Method method>
+struct MethodTag {
+  static constexpr Method value = method;
+};
+
+template <class F>
+HELIOLOOP_STEP_INLINE constexpr decltype(auto) with_method(Method method, F&& f) {
   switch (method) {
     case Method::explicit_euler:
-      return Scheme<Method::explicit_euler>::forces;
+      return f(MethodTag<Method::explicit_euler>{});
     case Method::leapfrog:
-      return Scheme<Method::leapfrog>::forces;
+      return f(MethodTag<Method::leapfrog>{});
     case Method::rk4:
-      return Scheme<Method::rk4>::forces;
+      return f(MethodTag<Method::rk4>{});
     case Method::yoshida4:
-      return Scheme<Method::yoshida4>::forces;
+      return f(MethodTag<Method::yoshida4>{});
     case Method::semi_implicit:
       break;
   }
-  return Scheme<Method::semi_implicit>::forces;
+  return f(MethodTag<Method::semi_implicit>{});
 }
 
 }  // namespace helioloop::detail

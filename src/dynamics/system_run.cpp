@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dynamics/forces.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/system_step.hpp"
 
 namespace helioloop {
@@ -26,19 +27,9 @@ void check(const System& system, const FixedStepRun& settings) {
 template <class Force>
 RunOutcome run_method(System& system, Force& gravity, const FixedStepRun& settings, const Sampling& sampling,
                       SystemObserver& observer) {
-  switch (settings.method) {
-    case Method::explicit_euler:
-      return detail::run_fixed<Method::explicit_euler>(system, gravity, settings, sampling, observer);
-    case Method::leapfrog:
-      return detail::run_fixed<Method::leapfrog>(system, gravity, settings, sampling, observer);
-    case Method::rk4:
-      return detail::run_fixed<Method::rk4>(system, gravity, settings, sampling, observer);
-    case Method::yoshida4:
-      return detail::run_fixed<Method::yoshida4>(system, gravity, settings, sampling, observer);
-    case Method::semi_implicit:
-      break;
-  }
-  return detail::run_fixed<Method::semi_implicit>(system, gravity, settings, sampling, observer);
+  return detail::with_method(settings.method, [&](auto method) {
+    return detail::run_fixed<decltype(method)::value>(system, gravity, settings, sampling, observer);
+  });
 }
 
 template <VelocityUpdate form>
