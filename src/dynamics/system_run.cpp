@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "dynamics/fma_copy.hpp"
 #include "dynamics/forces.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/system_step.hpp"
@@ -39,12 +40,32 @@ RunOutcome run_fixed_centre(System& system, const FixedStepRun& settings, const 
   return run_method(system, gravity, settings, sampling, observer);
 }
 
+template <Power power>
+RunOutcome run_newtonian(System& system, const FixedStepRun& settings, const Sampling& sampling,
+                         SystemObserver& observer) {
+  detail::NewtonianGravity<power> gravity{system, detail::forces(settings.method)};
+  return run_method(system, gravity, settings, sampling, observer);
+}
+
+#if defined(HELIOLOOP_FMA_COPY)
+// The run compiled once more for processors with FMA. Contraction stays off
+// in here too.
+[[gnu::target("fma"), gnu::flatten]] RunOutcome run_newtonian_fma(System& system, const FixedStepRun& settings,
+                                                                  const Sampling& sampling, SystemObserver& observer) {
+  return run_newtonian<Power::exact_fma>(system, settings, sampling, observer);
+}
+#endif
+
 }  // namespace
 
 RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, SystemObserver& observer) {
   check(system, settings);
-  detail::NewtonianGravity<native_power> gravity{system, detail::forces(settings.method)};
-  return run_method(system, gravity, settings, sampling, observer);
+#if defined(HELIOLOOP_FMA_COPY)
+  if (detail::has_fma()) {
+    return run_newtonian_fma(system, settings, sampling, observer);
+  }
+#endif
+  return run_newtonian<native_power>(system, settings, sampling, observer);
 }
 
 RunOutcome run(System& system, const FixedStepRun& settings, const FixedCentre& model, const Sampling& sampling,

@@ -4,6 +4,7 @@
 // method's Scheme, the sub-steps it names done body by body. For the
 // library's own sources (src/dynamics/system_run.cpp); callers take run().
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,15 +59,22 @@ struct SystemSubsteps {
   }
 };
 
+// Whether x is an infinity or a NaN (its exponent all ones), as an integer
+// to add up: a test with no branch, which a loop over bodies vectorizes.
+inline std::uint64_t not_finite(double x) {
+  constexpr std::uint64_t exponent = 0x7ff0000000000000;
+  return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent ? 1 : 0;
+}
+inline std::uint64_t not_finite(const Vect3d& v) { return not_finite(v.x) + not_finite(v.y) + not_finite(v.z); }
+
 // The first body whose position or velocity is not finite, or the number
-// of bodies where none is. Each body's test has no early exit, so that the
-// common case is a straight run of compares.
+// of bodies where none is.
 inline std::size_t first_not_finite(const Field& pos, const Field& vel) {
-  bool finite = true;
+  std::uint64_t bad = 0;
   for (std::size_t i = 0; i < pos.size(); ++i) {
-    finite = finite & pos[i].finite() & vel[i].finite();
+    bad += not_finite(pos[i]) + not_finite(vel[i]);
   }
-  if (finite) [[likely]] {
+  if (bad == 0) [[likely]] {
     return pos.size();
   }
   for (std::size_t i = 0; i < pos.size(); ++i) {
