@@ -174,12 +174,11 @@ TEST(Ephemeris, RelativisticRunKeepsItsEnergy) {
   EXPECT_GT(energies.newtonian_worst, 1e3 * energies.worst);
 }
 
-// Not from 2050: Jupiter ends 24 km off there (and 20 km from 1960, 23 km
-// from 1982). DE405's Sun moves with the asteroids, which the model leaves
-// out: its barycentric velocity carries their pull, some 2 cm/s, which the
-// model's heliocentric Jupiter takes as its own, a mean motion some 10⁻⁶
-// off. The ten-year figure holds from J2000 and from 1969, not from every
-// epoch of the table.
+// Not from every epoch: after ten years from 2050 Jupiter is 24 km off
+// DE405 (20 km from 1960, 23 km from 1982, 4 km from 2017), at any step. The
+// model leaves out the 300 asteroids DE405 integrates, some 10⁻⁹ of the
+// Sun's mass, most likely the difference: a mean motion 10⁻⁶ off is 20 km
+// of Jupiter's orbit in ten years. The figure holds from J2000 and 1969.
 TEST(EphemerisDecade, RelativisticDecadeMeetsDe405) {
   for (const Epoch& e : {epochs[0], epochs[1]}) {
     const System end = run_from(start_at(e), ForceModel::relativistic, 10 * steps_a_year);
