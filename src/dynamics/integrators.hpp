@@ -110,7 +110,6 @@ struct Scheme<Method::semi_implicit> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
-  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -129,7 +128,6 @@ struct Scheme<Method::explicit_euler> {
   static constexpr bool symplectic = false;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
-  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -150,7 +148,6 @@ struct Scheme<Method::leapfrog> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = false;
   static constexpr int forces = 1;
-  static constexpr double leads[] = {0.5};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {0.5};
   static constexpr double drifts[] = {1};
@@ -180,7 +177,6 @@ struct Scheme<Method::yoshida4> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = false;
   static constexpr int forces = 3;
-  static constexpr double leads[] = {yoshida::w1 / 2, yoshida::w0 / 2, yoshida::w1 / 2};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {yoshida::w1 / 2, (yoshida::w0 + yoshida::w1) / 2};
   static constexpr double drifts[] = {yoshida::w1, yoshida::w0};
@@ -212,7 +208,6 @@ struct Scheme<Method::rk4> {
   static constexpr bool symplectic = false;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 4;
-  static constexpr double leads[] = {0, 0, 0, 0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {0.5, 1, 1.0 / 6};
   static constexpr double drifts[] = {0.5, 1, 1.0 / 6};
