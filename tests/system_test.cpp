@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
 #include "dynamics/forces.hpp"
 #include "dynamics/system_run.hpp"
+#include "dynamics/system_step.hpp"
 #include "kepler/kepler.hpp"
 #include "test_support.hpp"
 
@@ -332,6 +334,50 @@ static_assert(detail::takes_force<Method::rk4, NeedsVelocities>);
 static_assert(!detail::takes_force<Method::leapfrog, NeedsVelocities>);
 static_assert(!detail::takes_force<Method::yoshida4, NeedsVelocities>);
 static_assert(detail::takes_force<Method::yoshida4, detail::NewtonianGravity<native_power>>);
+
+}  // namespace
+}  // namespace helioloop
+
+namespace helioloop {
+namespace {
+
+// A force that needs the velocities and takes the leads: the driver hands
+// it each evaluation's lead in seconds before the first step.
+struct LeadTaker {
+  static constexpr bool needs_velocities = true;
+  static constexpr bool takes_leads = true;
+  std::vector<double> leads;
+  int calls = 0;
+  void set_leads(std::span<const double> seconds) { leads.assign(seconds.begin(), seconds.end()); }
+  [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
+  bool operator()(const detail::Field& /*pos*/, const detail::Field& /*vel*/, detail::Field& g, int /*slot*/) {
+    ++calls;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      g[i] = {0, 0, 0};
+    }
+    return true;
+  }
+  [[nodiscard]] static constexpr std::size_t first() { return 0; }
+  [[nodiscard]] static constexpr std::size_t second() { return 0; }
+};
+static_assert(detail::takes_force<Method::yoshida4, LeadTaker>);
+
+TEST(SystemForces, AVelocityForceTakesTheKickDriftMethodsLeads) {
+  System s = four_bodies();
+  Samples samples;
+  LeadTaker force;
+  const RunOutcome out = detail::run_fixed<Method::yoshida4>(s, force, {Method::yoshida4, ForceModel::newtonian, 10, 2},
+                                                             {}, samples);
+  EXPECT_EQ(out.force_evaluations, 7);
+  EXPECT_EQ(force.calls, 7);
+  ASSERT_EQ(force.leads.size(), 3U);
+  EXPECT_EQ(force.leads[0], detail::yoshida::w1 / 2 * 10);
+  EXPECT_EQ(force.leads[1], detail::yoshida::w0 / 2 * 10);
+  EXPECT_EQ(force.leads[2], detail::yoshida::w1 / 2 * 10);
+  LeadTaker leapfrog;
+  detail::run_fixed<Method::leapfrog>(s, leapfrog, {Method::leapfrog, ForceModel::newtonian, 10, 1}, {}, samples);
+  EXPECT_EQ(leapfrog.leads, std::vector<double>{5});
+}
 
 }  // namespace
 }  // namespace helioloop

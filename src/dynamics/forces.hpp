@@ -50,9 +50,13 @@ class Field {
 };
 
 // Whether the method may take the force: a force that needs the velocities
-// only where each evaluation sees the step's own velocity.
+// only where each evaluation sees the step's own velocity, or where the
+// force takes the scheme's leads (takes_leads, and set_leads(seconds) with
+// one lead a force evaluation, before the first step).
+template <class Force>
+concept TakesLeads = Force::takes_leads;
 template <Method method, class Force>
-inline constexpr bool takes_force = !Force::needs_velocities || Scheme<method>::velocity_forces;
+inline constexpr bool takes_force = !Force::needs_velocities || Scheme<method>::velocity_forces || TakesLeads<Force>;
 
 // Newtonian gravity between every pair with a massive body in it, each pair
 // evaluated once for both: with d = r_j − r_i and s = (d·d)^-1.5,

@@ -120,6 +120,13 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
   for (std::size_t i = 0; i < std::size(Steps::kicks); ++i) {
     kicks[i] = gravity.kick_factor(Steps::kicks[i] * dt);
   }
+  if constexpr (TakesLeads<Force>) {
+    double leads[std::size(Steps::leads)];
+    for (std::size_t i = 0; i < std::size(Steps::leads); ++i) {
+      leads[i] = Steps::leads[i] * dt;
+    }
+    gravity.set_leads(leads);
+  }
   double drifts[std::size(Steps::drifts)];
   for (std::size_t i = 0; i < std::size(Steps::drifts); ++i) {
     drifts[i] = Steps::drifts[i] * dt;
