@@ -67,13 +67,12 @@ void BM_outer_planets_engine(benchmark::State& state) {
   for (auto _ : state) {
     system = outer::system();
     Quiet quiet;
-    benchmark::DoNotOptimize(run(system, {Method::semi_implicit, ForceModel::newtonian, outer::step, problem_steps},
-                                 {}, quiet));
+    benchmark::DoNotOptimize(
+        run(system, {Method::semi_implicit, ForceModel::newtonian, outer::step, problem_steps}, {}, quiet));
   }
   if (nine_decimals(outer::problem_energy(system)) != problem_energy) {
-    state.SkipWithError(("the engine's energy after 5,000,000 steps is " +
-                         nine_decimals(outer::problem_energy(system)))
-                            .c_str());
+    state.SkipWithError(
+        ("the engine's energy after 5,000,000 steps is " + nine_decimals(outer::problem_energy(system))).c_str());
   }
   pairs(state, problem_steps, 10);
 }
@@ -87,9 +86,8 @@ void BM_outer_planets_plain(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   if (nine_decimals(plain::energy(arrays.bodies())) != problem_energy) {
-    state.SkipWithError(("the plain loop's energy after 5,000,000 steps is " +
-                         nine_decimals(plain::energy(arrays.bodies())))
-                            .c_str());
+    state.SkipWithError(
+        ("the plain loop's energy after 5,000,000 steps is " + nine_decimals(plain::energy(arrays.bodies()))).c_str());
   }
   pairs(state, problem_steps, 10);
 }
@@ -116,7 +114,9 @@ System solar_system() {
     const double speed = eov(G, sunmass, b.perihelion, b.aphelion);
     const double c = std::cos(angle);
     const double sn = std::sin(angle);
-    s.bodies.push_back({std::string{b.name}, G * b.mass, {b.perihelion * c, b.perihelion * sn, 1e-3 * b.perihelion},
+    s.bodies.push_back({std::string{b.name},
+                        G * b.mass,
+                        {b.perihelion * c, b.perihelion * sn, 1e-3 * b.perihelion},
                         {-speed * sn, speed * c, 0}});
     angle += 2.4;
   }
@@ -124,7 +124,8 @@ System solar_system() {
   const double moon_distance = 0.3844e9;
   const double moon_speed = std::sqrt(earth.gm / moon_distance);
   const Vect3d out = earth.pos * (moon_distance / earth.pos.mag());
-  s.bodies.push_back({"moon", G * 0.07346e24, earth.pos + out, earth.vel + Vect3d{-out.y, out.x, 0} * (moon_speed / moon_distance)});
+  s.bodies.push_back(
+      {"moon", G * 0.07346e24, earth.pos + out, earth.vel + Vect3d{-out.y, out.x, 0} * (moon_speed / moon_distance)});
   return s;
 }
 
@@ -137,8 +138,8 @@ void BM_solar_system_engine(benchmark::State& state) {
   for (auto _ : state) {
     system = start;
     Quiet quiet;
-    benchmark::DoNotOptimize(run(system, {Method::semi_implicit, ForceModel::newtonian, solar_step, solar_steps}, {},
-                                 quiet));
+    benchmark::DoNotOptimize(
+        run(system, {Method::semi_implicit, ForceModel::newtonian, solar_step, solar_steps}, {}, quiet));
   }
   const double drift = std::fabs(energy(system) / energy(start) - 1);
   if (!(drift < 1e-4)) {
@@ -192,9 +193,9 @@ void BM_particles(benchmark::State& state) {
     benchmark::DoNotOptimize(
         run(system, {Method::semi_implicit, ForceModel::newtonian, 86400, particle_steps}, {}, quiet));
   }
-  state.counters["per_particle_step"] = benchmark::Counter(static_cast<double>(particle_steps * state.range(0)),
-                                                           benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+  state.counters["per_particle_step"] =
+      benchmark::Counter(static_cast<double>(particle_steps * state.range(0)),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_outer_planets_engine)->Unit(benchmark::kMillisecond);

@@ -97,9 +97,12 @@ struct Substeps {
 // Each method: its name, its order, whether it is symplectic, its force
 // evaluations a step, its kick and drift lengths in steps, and its order of
 // sub-steps, written once. velocity_forces: whether a force that needs the
-// velocities may be evaluated in it, at the velocity the step holds at each
-// evaluation; a kick–drift method whose force falls between the halves of a
-// kick has no such velocity, and refuses it.
+// velocities may be evaluated in it at the velocity the step holds at each
+// evaluation. A kick–drift method whose force falls between two kicks holds
+// no velocity of that instant: it takes only a force that estimates one
+// from leads[i], half the drift before evaluation i, in steps (the velocity
+// the time-symmetric kick would give, v + g·lead, g the force's Newtonian
+// part); 0 where the evaluation sees its own velocity.
 template <Method method>
 struct Scheme;
 
@@ -110,6 +113,7 @@ struct Scheme<Method::semi_implicit> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -128,6 +132,7 @@ struct Scheme<Method::explicit_euler> {
   static constexpr bool symplectic = false;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -148,6 +153,7 @@ struct Scheme<Method::leapfrog> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = false;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0.5};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {0.5};
   static constexpr double drifts[] = {1};
@@ -177,6 +183,7 @@ struct Scheme<Method::yoshida4> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = false;
   static constexpr int forces = 3;
+  static constexpr double leads[] = {yoshida::w1 / 2, yoshida::w0 / 2, yoshida::w1 / 2};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {yoshida::w1 / 2, (yoshida::w0 + yoshida::w1) / 2};
   static constexpr double drifts[] = {yoshida::w1, yoshida::w0};
@@ -208,6 +215,7 @@ struct Scheme<Method::rk4> {
   static constexpr bool symplectic = false;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 4;
+  static constexpr double leads[] = {0, 0, 0, 0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {0.5, 1, 1.0 / 6};
   static constexpr double drifts[] = {0.5, 1, 1.0 / 6};

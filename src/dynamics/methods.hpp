@@ -13,8 +13,8 @@ namespace helioloop {
 
 struct MethodName {
   Method method;
-  const char* name;         // as the user commands and the tools give it
-  int order;                // of its global error
+  const char* name;  // as the user commands and the tools give it
+  int order;         // of its global error
   bool symplectic;
   int forces;               // force evaluations a step
   bool first_same_as_last;  // its last force evaluation is the next step's first
