@@ -21,7 +21,14 @@ class RelativisticForce {
   static constexpr bool takes_leads = true;
 
   RelativisticForce(const System& system, int slots)
-      : accelerations_{system}, leads_(static_cast<std::size_t>(slots), 0.0) {}
+      : accelerations_{system}, leads_(static_cast<std::size_t>(slots), 0.0), order_(system.bodies.size()) {
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      order_[i] = i;
+    }
+  }
+
+  // The fields hold the bodies in the system's order.
+  [[nodiscard]] const std::vector<std::size_t>& order() const { return order_; }
 
   [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
 
@@ -38,6 +45,7 @@ class RelativisticForce {
  private:
   RelativisticAccelerations accelerations_;
   std::vector<double> leads_;
+  std::vector<std::size_t> order_;
 };
 
 }  // namespace helioloop::detail
