@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "commands/bodies_file.hpp"
 #include "commands/command_line.hpp"
@@ -365,12 +366,14 @@ class Watch final : public SystemObserver {
     const double end_energy = energy(end);
     const Vect3d l = angular_momentum(end);
     std::string row = std::to_string(outcome.steps) + "," + std::to_string(outcome.force_evaluations);
-    for (const double figure : {(end_energy - start_energy_) / std::fabs(start_energy_), largest_,
-                                distance(l, start_momentum_) / start_momentum_.mag()}) {
-      row += "," + number(figure);
-    }
+    std::vector<double> figures{(end_energy - start_energy_) / std::fabs(start_energy_), largest_,
+                                distance(l, start_momentum_) / start_momentum_.mag()};
     if (request_.energies) {
-      row += "," + number(start_energy_) + "," + number(end_energy);
+      figures.insert(figures.end(), {start_energy_, end_energy});
+    }
+    for (const double figure : figures) {
+      row += ',';
+      row += number(figure);
     }
     out_.line(row);
   }
