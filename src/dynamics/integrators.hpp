@@ -87,16 +87,26 @@ struct Substeps {
     v += by * factor;
     return v;
   }
-  HELIOLOOP_STEP_INLINE Vect3d force_at(const Vect3d& at, int i) { return gravity.at(at, powers[i]); }
+  HELIOLOOP_STEP_INLINE Vect3d force_at(const Vect3d& at, const Vect3d& /*moving*/, int i) {
+    return gravity.at(at, powers[i]);
+  }
 };
 
-// Each method: its force evaluations a step, its kick and drift lengths in
-// steps, and its order of sub-steps, written once.
+// Each method: its name, its order, whether it is symplectic, its force
+// evaluations a step, its kick and drift lengths in steps, and its order of
+// sub-steps, written once. velocity_forces: whether a force that needs the
+// velocities may be evaluated in it, at the velocity the step holds at each
+// evaluation; a kick–drift method whose force falls between the halves of a
+// kick has no such velocity, and refuses it.
 template <Method method>
 struct Scheme;
 
 template <>
 struct Scheme<Method::semi_implicit> {
+  static constexpr const char* name = "semi-implicit";
+  static constexpr int order = 1;
+  static constexpr bool symplectic = true;
+  static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
@@ -111,6 +121,10 @@ struct Scheme<Method::semi_implicit> {
 
 template <>
 struct Scheme<Method::explicit_euler> {
+  static constexpr const char* name = "explicit";
+  static constexpr int order = 1;
+  static constexpr bool symplectic = false;
+  static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
@@ -127,6 +141,10 @@ struct Scheme<Method::explicit_euler> {
 // evaluation a step (the last one's is the next step's first).
 template <>
 struct Scheme<Method::leapfrog> {
+  static constexpr const char* name = "leapfrog";
+  static constexpr int order = 2;
+  static constexpr bool symplectic = true;
+  static constexpr bool velocity_forces = false;
   static constexpr int forces = 1;
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {0.5};
@@ -152,6 +170,10 @@ inline constexpr double w0 = -1.7024143839193152680953756179429;
 
 template <>
 struct Scheme<Method::yoshida4> {
+  static constexpr const char* name = "yoshida4";
+  static constexpr int order = 4;
+  static constexpr bool symplectic = true;
+  static constexpr bool velocity_forces = false;
   static constexpr int forces = 3;
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {yoshida::w1 / 2, (yoshida::w0 + yoshida::w1) / 2};
@@ -174,30 +196,36 @@ struct Scheme<Method::yoshida4> {
 // The classical Runge–Kutta method: fourth order, four force evaluations a
 // step, not symplectic (its energy drifts). Each stage drifts and kicks the
 // step's start by the last stage's velocity and gravity; the step then moves
-// by their weighted sum, 1, 2, 2, 1 in sixths.
+// by their weighted sum, 1, 2, 2, 1 in sixths. Each force evaluation sees its
+// stage's position and velocity. Written for one body's vectors and for a
+// system's fields alike.
 template <>
 struct Scheme<Method::rk4> {
+  static constexpr const char* name = "rk4";
+  static constexpr int order = 4;
+  static constexpr bool symplectic = false;
+  static constexpr bool velocity_forces = true;
   static constexpr int forces = 4;
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {0.5, 1, 1.0 / 6};
   static constexpr double drifts[] = {0.5, 1, 1.0 / 6};
   template <typename S>
   HELIOLOOP_STEP_INLINE static void step(S& s, const double* k, const double* d) {
-    const Vect3d g1 = s.force_at(s.pos, 0);
-    const Vect3d x2 = s.drifted(s.vel, d[0]);
-    const Vect3d v2 = s.kicked(g1, k[0]);
-    const Vect3d g2 = s.force_at(x2, 1);
-    const Vect3d x3 = s.drifted(v2, d[0]);
-    const Vect3d v3 = s.kicked(g2, k[0]);
-    const Vect3d g3 = s.force_at(x3, 2);
-    const Vect3d x4 = s.drifted(v3, d[1]);
-    const Vect3d v4 = s.kicked(g3, k[1]);
-    const Vect3d g4 = s.force_at(x4, 3);
-    Vect3d slope = s.vel;
+    const auto g1 = s.force_at(s.pos, s.vel, 0);
+    const auto x2 = s.drifted(s.vel, d[0]);
+    const auto v2 = s.kicked(g1, k[0]);
+    const auto g2 = s.force_at(x2, v2, 1);
+    const auto x3 = s.drifted(v2, d[0]);
+    const auto v3 = s.kicked(g2, k[0]);
+    const auto g3 = s.force_at(x3, v3, 2);
+    const auto x4 = s.drifted(v3, d[1]);
+    const auto v4 = s.kicked(g3, k[1]);
+    const auto g4 = s.force_at(x4, v4, 3);
+    auto slope = s.vel;
     slope += v2 * 2;
     slope += v3 * 2;
     slope += v4;
-    Vect3d pull = g1;
+    auto pull = g1;
     pull += g2 * 2;
     pull += g3 * 2;
     pull += g4;
