@@ -7,9 +7,10 @@ The problem's initial state is given in its own units: G = 1, lengths in AU,
 time in years of 365.24 days, the Sun's mass 4 pi^2 (so that its GM is
 4 pi^2 AU^3/yr^2), each planet's mass as a fraction of the Sun's, its
 velocity in AU/day times 365.24. The Sun starts at the origin with the
-velocity that makes the total momentum zero. Each step below is the
-problem's own, in its order; only then is each figure converted to SI, with
-the AU of IAU 2012 Resolution B2.
+velocity that makes the total momentum zero, found in the problem's units;
+each figure is then converted to SI, with the AU of IAU 2012 Resolution
+B2, in the order support/outer_planets.hpp takes (a test holds the two to
+the bit).
 
     python3 data/nbody_benchmark.py > data/nbody-benchmark.csv
 """
@@ -19,7 +20,9 @@ import math
 AU = 149597870700.0  # m, IAU 2012 Resolution B2
 DAYS_PER_YEAR = 365.24  # the problem's year
 YEAR = DAYS_PER_YEAR * 86400.0  # s
-SOLAR_MASS = 4 * math.pi * math.pi  # AU^3/yr^2, G = 1
+SUN_GM = 4 * math.pi * math.pi  # AU^3/yr^2, G = 1
+GM_UNIT = ((AU * AU) * AU) / (YEAR * YEAR)  # m^3/s^2 in AU^3/yr^2
+SPEED_UNIT = AU / YEAR  # m/s in AU/yr
 
 # name, position (AU), velocity (AU/day), mass (of the Sun's), as published.
 PLANETS = [
@@ -43,20 +46,18 @@ PLANETS = [
 
 
 def main():
-    bodies = [("sun", (0.0, 0.0, 0.0), [0.0, 0.0, 0.0], SOLAR_MASS)]
-    for name, pos, vel, mass in PLANETS:
-        bodies.append((name, pos, [v * DAYS_PER_YEAR for v in vel], mass * SOLAR_MASS))
-    # The momentum offset: the Sun's velocity from every body's momentum.
-    momentum = [0.0, 0.0, 0.0]
-    for _, _, vel, mass in bodies:
-        for k in range(3):
-            momentum[k] += vel[k] * mass
-    bodies[0] = ("sun", bodies[0][1], [-p / SOLAR_MASS for p in momentum], SOLAR_MASS)
-
     print("name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s")
-    for name, pos, vel, gm in bodies:
-        figures = [gm * AU**3 / YEAR**2] + [p * AU for p in pos] + [v * AU / YEAR for v in vel]
-        print(",".join([name] + ["%.17g" % f for f in figures]))
+    rows = []
+    momentum = [0.0, 0.0, 0.0]  # of the planets, in the problem's units
+    for name, pos, vel, mass in PLANETS:
+        gm = mass * SUN_GM
+        vel = [v * DAYS_PER_YEAR for v in vel]
+        momentum = [p + v * gm for p, v in zip(momentum, vel)]
+        rows.append([name, gm * GM_UNIT] + [p * AU for p in pos] + [v * SPEED_UNIT for v in vel])
+    # The Sun at the origin, its velocity the momentum offset.
+    sun_vel = [p * (-SPEED_UNIT / SUN_GM) for p in momentum]
+    for row in [["sun", SUN_GM * GM_UNIT, 0.0, 0.0, 0.0] + sun_vel] + rows:
+        print(",".join([row[0]] + ["%.17g" % f for f in row[1:]]))
 
 
 if __name__ == "__main__":

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "commands/bodies_file.hpp"
+#include "outer_planets.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {
@@ -65,6 +68,33 @@ TEST(BodiesFile, TakesTheColumnsInAnyOrderAndTheFormsEditorsWrite) {
   }
   EXPECT_EQ(s.bodies[2].name, "dust");
   EXPECT_EQ(test::bits(s.bodies[2].gm), test::bits(0.0)) << "a GM of -0 is kept as 0";
+}
+
+// The benchmark problem's file, as its script writes it, is the system the
+// engine's tests build from the problem's own figures, to the bit.
+TEST(BodiesFile, BenchmarkFileIsTheProblemsSystem) {
+  std::ifstream in{std::string{HELIOLOOP_DATA_DIR} + "/nbody-benchmark.csv"};
+  const System read = system_of({std::istreambuf_iterator<char>{in}, {}});
+  const System built = support::outer_planets::system();
+  ASSERT_EQ(read.bodies.size(), built.bodies.size());
+  for (std::size_t i = 0; i < read.bodies.size(); ++i) {
+    const Body& a = read.bodies[i];
+    const Body& b = built.bodies[i];
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(a.name, b.name);
+    const double got[] = {a.gm, a.pos.x, a.pos.y, a.pos.z, a.vel.x, a.vel.y, a.vel.z};
+    const double expected[] = {b.gm, b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z};
+    for (int k = 0; k < 7; ++k) {
+      EXPECT_EQ(test::bits(got[k]), test::bits(expected[k])) << k;
+    }
+  }
+}
+
+// Test particles pull nothing: two of them may start at one place, as the
+// fragments of a comet do.
+TEST(BodiesFile, TakesTestParticlesAtOnePlace) {
+  const System s = system_of(header + sun + "a,0,1e11,0,0,0,3e4,0\nb,0,1e11,0,0,0,3.1e4,0\n");
+  EXPECT_EQ(s.bodies.size(), 3U);
 }
 
 struct Fault {
@@ -139,6 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"one body", header + "\n" + sun + "\n", 4, "one body: a system needs two or more"},
         Fault{"two at one place", header + sun + earth + "moon,4.9e12,1.496e11,-0,0,0,30800,0\n", 4,
               "'moon' is at the same place as 'earth' (line 3)"},
+        Fault{"a test particle at a massive body", header + sun + earth + "probe,0,0,0,0,1,0,0\n", 4,
+              "'probe' is at the same place as 'sun' (line 2)"},
         // The first pair by the later line, not by where the places sort.
         Fault{"first of two pairs at one place",
               header + "a,1,9,0,0,0,0,0\nb,1,1,0,0,0,0,0\nc,1,9,0,0,0,0,0\nd,1,1,0,0,0,0,0\n", 4,

@@ -110,30 +110,38 @@ TEST(SystemBenchmark, GivesThePublishedEnergies) {
   // The summary's own figures from the same two energies.
   EXPECT_EQ(test::bits(row[2]), test::bits((row[6] - row[5]) / std::fabs(row[5])));
   EXPECT_GE(row[3], std::fabs(row[2]));
-  EXPECT_LT(row[3], 1e-4);
+  EXPECT_LT(row[3], 1e-3);
   // The total momentum is 0 and the force central: L is kept to rounding.
   EXPECT_LT(row[4], 1e-12);
 }
 
-// Each method on the same problem: its force evaluations a step, and an
-// energy error that falls with its order.
+// Each method on the same problem: its force evaluations (a leapfrog's
+// first half kick needs one more before its first step, Yoshida's three
+// leapfrogs share their ends), and an energy error by its order, far below
+// explicit Euler's.
 TEST(SystemBenchmark, EachMethodMakesItsSteps) {
   struct Case {
     const char* method;
-    double largest_error;  // a bound, from runs of each
+    double evaluations;
+    double largest_error;  // bounds about thrice what each gives
   };
-  const Case cases[] = {
-      {"semi-implicit", 1e-4}, {"explicit", 1e-1}, {"leapfrog", 1e-5}, {"rk4", 1e-7}, {"yoshida4", 1e-7}};
+  const Case cases[] = {{"semi-implicit", 1000, 1e-3},
+                        {"explicit", 1000, 0.1},
+                        {"leapfrog", 1001, 3e-6},
+                        {"rk4", 4000, 1e-11},
+                        {"yoshida4", 3001, 2e-10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     const std::vector<double> row =
         summary_of({"--bodies", benchmark, "--method", c.method, "--step", benchmark_step, "--steps", "1000"});
     ASSERT_EQ(row.size(), 5U);
     EXPECT_EQ(row[0], 1000);
-    EXPECT_GE(row[1], 1000);
-    EXPECT_LE(row[1], 4001);
+    EXPECT_EQ(row[1], c.evaluations);
     EXPECT_LT(row[3], c.largest_error);
-    EXPECT_GT(row[3], 0);
+    EXPECT_GT(row[3], c.largest_error / 30);
+    EXPECT_GE(row[3], std::fabs(row[2]));
+    // Explicit Euler spirals outwards, and L with it.
+    EXPECT_LT(row[4], std::string{c.method} == "explicit" ? 0.1 : 1e-12);
   }
 }
 

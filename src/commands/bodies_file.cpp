@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "commands/command_line.hpp"
@@ -100,28 +99,6 @@ std::optional<std::string> bad_name(std::string_view name) {
   return std::nullopt;
 }
 
-// The pair of bodies at one place that comes first by the later one's
-// line, found among the positions sorted, not by every pair.
-std::optional<std::pair<std::size_t, std::size_t>> one_place(const std::vector<Body>& bodies) {
-  std::vector<std::size_t> order(bodies.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    order[i] = i;
-  }
-  const auto place = [&](std::size_t i) {
-    const Vect3d& p = bodies[i].pos;
-    return std::tie(p.x, p.y, p.z);
-  };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return place(a) < place(b); });
-  std::optional<std::pair<std::size_t, std::size_t>> first;
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    // Sorted stably, a run of one place is in file order: its first two.
-    if (place(order[i - 1]) == place(order[i]) && (!first || order[i] < first->second)) {
-      first = std::pair{order[i - 1], order[i]};
-    }
-  }
-  return first;
-}
-
 }  // namespace
 
 std::variant<System, BodiesFault> read_bodies(std::string_view text) {
@@ -189,14 +166,17 @@ std::variant<System, BodiesFault> read_bodies(std::string_view text) {
     return BodiesFault{number, system.bodies.empty() ? "no bodies: a system needs two or more"
                                                      : "one body: a system needs two or more"};
   }
-  if (const auto pair = one_place(system.bodies)) {
-    const auto& [first, second] = *pair;
-    return BodiesFault{lines[second], quote(system.bodies[second].name) + " is at the same place as " +
-                                          quote(system.bodies[first].name) + " (line " + std::to_string(lines[first]) +
-                                          ")"};
-  }
-  if (std::none_of(system.bodies.begin(), system.bodies.end(), [](const Body& b) { return b.gm > 0; })) {
-    return BodiesFault{number, "no body has a GM above 0: test particles alone feel no force"};
+  // The faults of the whole, as the engine finds them; the rows' own are
+  // found above, on their lines.
+  if (const std::optional<SystemFault> f = fault(system)) {
+    if (f->kind == SystemFault::Kind::same_place) {
+      return BodiesFault{lines[f->second], quote(system.bodies[f->second].name) + " is at the same place as " +
+                                               quote(system.bodies[f->first].name) + " (line " +
+                                               std::to_string(lines[f->first]) + ")"};
+    }
+    return BodiesFault{number, f->kind == SystemFault::Kind::no_massive_body
+                                   ? "no body has a GM above 0: test particles alone feel no force"
+                                   : describe(*f, system)};
   }
   return system;
 }

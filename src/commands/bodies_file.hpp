@@ -30,7 +30,8 @@ struct BodiesFault {
 
 // The system a bodies file's text describes, or its first fault. Beyond the
 // form: every number finite, no name twice, no GM below 0, two bodies or
-// more, no two at one place, and at least one with a GM above 0.
+// more, at least one with a GM above 0, and no two at one place unless both
+// are test particles (which pull nothing).
 std::variant<System, BodiesFault> read_bodies(std::string_view text);
 
 }  // namespace helioloop::tools

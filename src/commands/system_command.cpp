@@ -110,8 +110,9 @@ bit.
 A bodies file is refused, with one line that names the file, the line and
 the fault, for a missing, unknown or repeated column, a row with a field
 too many or too few, a value that is no decimal number or is not finite,
-an empty name or one named twice, a GM below 0, fewer than two bodies, two
-bodies at one place, or no body with a GM above 0.
+an empty name or one named twice, a GM below 0, fewer than two bodies, no
+body with a GM above 0, or two bodies at one place (but for test particles,
+which pull nothing).
 
 On a terminal, a run that takes longer than about two seconds shows its
 progress on standard error.
@@ -408,15 +409,16 @@ std::string header(const Request& request) {
 
 // Why the run stopped early, naming the step and the bodies.
 std::string stopped(const RunOutcome& outcome, const Request& request, const System& system) {
-  // The step that failed is the one after those made.
-  const std::int64_t step = outcome.steps + 1;
+  // A collision is met in the step after those made; a state is not
+  // finite after the last one made.
+  const std::int64_t step = outcome.steps + (outcome.end == RunEnd::collision ? 1 : 0);
   const std::string when = "step " + std::to_string(step) + " (day " +
                            formatted("%.6g", static_cast<double>(step) * request.step / seconds_per_day) + ")";
   const std::string first = quote(system.bodies[outcome.first].name);
-  const std::string second = quote(system.bodies[outcome.second].name);
   const std::string what = outcome.end == RunEnd::collision
-                               ? " brings " + first + " and " + second + " to one place"
-                               : " leaves the state of " + first + " (with " + second + ") not finite";
+                               ? " brings " + first + " and " + quote(system.bodies[outcome.second].name) +
+                                     " to one place"
+                               : " leaves the state of " + first + " not finite";
   return when + what + ": the run is stopped there, with no row for that step";
 }
 
