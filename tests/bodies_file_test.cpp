@@ -162,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
               "z_m '1e-400' is below the smallest positive double"},
         Fault{"negative GM", header + sun + "earth,-3.986e14,1.496e11,0,0,0,29780,0\n", 3,
               "gm_m3_s2 '-3.986e14': GM is below 0, and a body's mass cannot be"},
+        Fault{"GM just below 0", header + sun + "earth,-4.9e-324,1.496e11,0,0,0,29780,0\n", 3,
+              "gm_m3_s2 '-4.9e-324': GM is below 0, and a body's mass cannot be"},
         // The bodies together.
         Fault{"duplicate name", header + sun + earth + "sun,1,5,0,0,0,0,0\n", 4,
               "'sun' is named again: first on line 2"},

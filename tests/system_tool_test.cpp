@@ -145,6 +145,62 @@ TEST(SystemBenchmark, EachMethodMakesItsSteps) {
   }
 }
 
+// The summary's errors against those the test works out from the start's
+// and the last step's rows, by explicit Euler, whose energy and angular
+// momentum drift by percents.
+TEST(SystemSummary, IsTheRowsOwnErrors) {
+  const std::vector<std::string> run = {"--bodies", benchmark, "--method", "explicit", "--step", benchmark_step,
+                                        "--steps", "1000"};
+  std::vector<std::string> rows_args = run;
+  rows_args.insert(rows_args.end(), {"--every", "1000"});
+  const test::Outcome o = system_run(rows_args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> rows = lines(o.out);
+  const std::vector<std::string> file = lines(text_of(benchmark));
+  const std::size_t bodies = file.size() - 1;
+  ASSERT_EQ(rows.size(), 1 + 2 * bodies);
+  struct Invariants {
+    double energy = 0;
+    double l[3] = {0, 0, 0};
+  };
+  const auto invariants = [&](std::size_t first) {
+    Invariants sum;
+    std::vector<std::vector<double>> b;
+    for (std::size_t i = 0; i < bodies; ++i) {
+      std::vector<std::string> f = fields(rows[first + i]);
+      const double gm = std::strtod(fields(file[1 + i])[1].c_str(), nullptr);
+      std::vector<double> v{gm};
+      for (std::size_t k = 2; k < 8; ++k) {
+        v.push_back(std::strtod(f[k].c_str(), nullptr));
+      }
+      b.push_back(v);
+    }
+    for (std::size_t i = 0; i < bodies; ++i) {
+      const std::vector<double>& p = b[i];
+      sum.energy += 0.5 * p[0] * (p[4] * p[4] + p[5] * p[5] + p[6] * p[6]);
+      sum.l[0] += p[0] * (p[2] * p[6] - p[3] * p[5]);
+      sum.l[1] += p[0] * (p[3] * p[4] - p[1] * p[6]);
+      sum.l[2] += p[0] * (p[1] * p[5] - p[2] * p[4]);
+      for (std::size_t j = i + 1; j < bodies; ++j) {
+        const std::vector<double>& q = b[j];
+        sum.energy -= p[0] * q[0] / std::hypot(p[1] - q[1], p[2] - q[2], p[3] - q[3]);
+      }
+    }
+    return sum;
+  };
+  const Invariants start = invariants(1);
+  const Invariants end = invariants(1 + bodies);
+  const double energy_error = (end.energy - start.energy) / std::fabs(start.energy);
+  const double l_error = std::hypot(end.l[0] - start.l[0], end.l[1] - start.l[1], end.l[2] - start.l[2]) /
+                         std::hypot(start.l[0], start.l[1], start.l[2]);
+  const std::vector<double> row = summary_of(run);
+  ASSERT_EQ(row.size(), 5U);
+  EXPECT_GT(std::fabs(energy_error), 1e-2);
+  EXPECT_NEAR(row[2], energy_error, std::fabs(energy_error) * 1e-9);
+  EXPECT_GT(l_error, 1e-2);
+  EXPECT_NEAR(row[4], l_error, l_error * 1e-9);
+}
+
 struct SamplesCase {
   const char* name;
   std::vector<std::string> span;
