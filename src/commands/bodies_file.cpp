@@ -28,15 +28,6 @@ std::vector<std::string_view> fields_of(std::string_view line) {
   }
 }
 
-std::string all_columns() {
-  std::string all;
-  for (const char* name : bodies_columns) {
-    all += all.empty() ? "" : ",";
-    all += name;
-  }
-  return all;
-}
-
 // Where each column is in a row, from the header, or why the header is none.
 std::variant<std::array<std::size_t, columns>, std::string> header_of(std::string_view line) {
   constexpr std::size_t absent = columns;
@@ -46,7 +37,7 @@ std::variant<std::array<std::size_t, columns>, std::string> header_of(std::strin
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto* const known = std::find(std::begin(bodies_columns), std::end(bodies_columns), names[i]);
     if (known == std::end(bodies_columns)) {
-      return "unknown column " + quote(names[i]) + "; the columns are " + all_columns();
+      return "unknown column " + quote(names[i]) + "; the columns are " + bodies_header();
     }
     std::size_t& column = at[static_cast<std::size_t>(known - std::begin(bodies_columns))];
     if (column != absent) {
@@ -56,7 +47,7 @@ std::variant<std::array<std::size_t, columns>, std::string> header_of(std::strin
   }
   for (std::size_t c = 0; c < columns; ++c) {
     if (at[c] == absent) {
-      return "no column " + quote(bodies_columns[c]) + "; the columns are " + all_columns();
+      return "no column " + quote(bodies_columns[c]) + "; the columns are " + bodies_header();
     }
   }
   return at;
@@ -100,6 +91,15 @@ std::optional<std::string> bad_name(std::string_view name) {
 }
 
 }  // namespace
+
+std::string bodies_header() {
+  std::string all;
+  for (const char* name : bodies_columns) {
+    all += all.empty() ? "" : ",";
+    all += name;
+  }
+  return all;
+}
 
 std::variant<System, BodiesFault> read_bodies(std::string_view text) {
   if (text.substr(0, 3) == "\xef\xbb\xbf") {

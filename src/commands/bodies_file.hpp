@@ -20,6 +20,8 @@ namespace helioloop::tools {
 
 // The column names, in the order a written file has them.
 inline constexpr const char* bodies_columns[] = {"name", "gm_m3_s2", "x_m", "y_m", "z_m", "vx_m_s", "vy_m_s", "vz_m_s"};
+// Their header row, "name,gm_m3_s2,...".
+std::string bodies_header();
 
 // Why a file is no system, and the line (counted from 1) it was found on;
 // for a fault of the whole (too few bodies, none massive) the last line.

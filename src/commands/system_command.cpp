@@ -46,22 +46,13 @@ std::string method_names_joined(std::string_view separator) {
   return all;
 }
 
-std::string columns_joined() {
-  std::string all;
-  for (const char* name : bodies_columns) {
-    all += all.empty() ? "" : ",";
-    all += name;
-  }
-  return all;
-}
-
 const std::string help_text = R"(Usage: helioloop-system --bodies FILE [OPTION]...
 Integrate a system of bodies under their mutual Newtonian gravity with a
 fixed step, and write the run as CSV: every body's state at the start,
 every N steps and at the last step, or the run's result in one row.
 
   --bodies FILE           the bodies, CSV with the header row
-                          )" + columns_joined() + R"(
+                          )" + bodies_header() + R"(
                           (its columns in any order) and one body a row:
                           its name, G times its mass in m^3/s^2 (0 for a
                           test particle), its position (m) and velocity
