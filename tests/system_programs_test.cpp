@@ -37,8 +37,13 @@ struct StateHash {
 // The programs' trackers, as their loop keeps them after each step.
 struct Trackers {
   double maxr, minr, maxv, minv, maxe, mine;
-  Trackers(double max_start) : maxr{max_start}, minr{detail::min_start}, maxv{max_start}, minv{detail::min_start},
-                               maxe{max_start}, mine{detail::min_start} {}
+  Trackers(double max_start)
+      : maxr{max_start},
+        minr{detail::min_start},
+        maxv{max_start},
+        minv{detail::min_start},
+        maxe{max_start},
+        mine{detail::min_start} {}
   void add(const Vect3d& pos, const Vect3d& vel) {
     const double mv = vel.mag();
     maxv = detail::track_max(maxv, mv);
@@ -103,8 +108,8 @@ TEST_P(ProgramsModel, RunsTheProgramsYearToTheirBits) {
   });
   ASSERT_EQ(steps, std::int64_t{result.iterations} + 1);
 
-  System system{{{"sun", G * sunmass, {0, 0, 0}, {0, 0, 0}},
-                 {"earth", G * earthmass, settings.start.pos, settings.start.vel}}};
+  System system{
+      {{"sun", G * sunmass, {0, 0, 0}, {0, 0, 0}}, {"earth", G * earthmass, settings.start.pos, settings.start.vel}}};
   EngineRun engine{settings.max_start};
   const RunOutcome out = run(system, {Method::semi_implicit, ForceModel::newtonian, settings.dt, steps},
                              FixedCentre{settings.form, settings.central_mass}, {1, 0}, engine);
@@ -133,11 +138,9 @@ TEST_P(ProgramsModel, RunsTheProgramsYearToTheirBits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramsModel, testing::Values(&programs::named("helioloop"),
-                                                                  &programs::named("helioloop-energy")),
-                         [](const testing::TestParamInfo<const Program*>& info) {
-                           return info.param->short_name();
-                         });
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramsModel,
+                         testing::Values(&programs::named("helioloop"), &programs::named("helioloop-energy")),
+                         [](const testing::TestParamInfo<const Program*>& info) { return info.param->short_name(); });
 
 struct LastState : SystemObserver {
   System last;

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
 #include "dynamics/forces.hpp"
 #include "dynamics/system_run.hpp"
+#include "dynamics/system_step.hpp"
 #include "kepler/kepler.hpp"
 #include "test_support.hpp"
 
@@ -66,8 +68,9 @@ TEST(SystemViews, JacobiCoordinates) {
   // the barycentre of the three before it, which a test particle never shifts.
   EXPECT_EQ(bits(j.pos[1].y), bits(s.bodies[1].pos.y - s.bodies[0].pos.y));
   const double gm3 = s.bodies[0].gm + s.bodies[1].gm + s.bodies[2].gm;
-  const Vect3d inner = (s.bodies[0].pos * s.bodies[0].gm + s.bodies[1].pos * s.bodies[1].gm +
-                        s.bodies[2].pos * s.bodies[2].gm) * (1 / gm3);
+  const Vect3d inner =
+      (s.bodies[0].pos * s.bodies[0].gm + s.bodies[1].pos * s.bodies[1].gm + s.bodies[2].pos * s.bodies[2].gm) *
+      (1 / gm3);
   EXPECT_LT(relative(j.pos[3], s.bodies[3].pos - inner), 1e-15);
   EXPECT_EQ(j.interior_gm[2], gm3);
   EXPECT_EQ(j.interior_gm[3], gm3);
@@ -117,10 +120,14 @@ TEST(SystemInvariants, FaultsInTheirOrder) {
   const Case cases[] = {
       {four_bodies(), std::nullopt, 0, 0, ""},
       {System{}, Kind::no_bodies, 0, 0, "the system has no bodies"},
-      {with([](System& s) { s.bodies[2].vel.z = test::nan; }), Kind::not_finite, 2, 0, "body 'earth' has a value that is not finite"},
+      {with([](System& s) { s.bodies[2].vel.z = test::nan; }), Kind::not_finite, 2, 0,
+       "body 'earth' has a value that is not finite"},
       {with([](System& s) { s.bodies[1].gm = test::inf; }), Kind::not_finite, 1, 0, ""},
       {with([](System& s) { s.bodies[3].gm = -1; }), Kind::negative_gm, 3, 0, "body 'probe' has a negative GM"},
-      {with([](System& s) { for (Body& b : s.bodies) b.gm = 0; }), Kind::no_massive_body, 0, 0, ""},
+      {with([](System& s) {
+         for (Body& b : s.bodies) b.gm = 0;
+       }),
+       Kind::no_massive_body, 0, 0, ""},
       {with([](System& s) { s.bodies[3].pos = s.bodies[1].pos; }), Kind::same_place, 1, 3,
        "bodies 'jupiter' and 'probe' are at one place"},
       // Two test particles may share a place: neither pulls the other.
@@ -157,37 +164,42 @@ struct Samples : SystemObserver {
 // One semi-implicit step of 1 s from rest gives each body's force as its
 // velocity, bit for bit (0 + g·1): held to the stated order, written out here.
 TEST(SystemForces, PairsInTheStatedOrder) {
-  System s = four_bodies();
-  for (Body& b : s.bodies) {
-    b.vel = {0, 0, 0};
-  }
-  const System start = s;
-  const std::size_t n = s.bodies.size();
-  std::vector<Vect3d> g(n, Vect3d{0, 0, 0});
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (start.bodies[i].gm == 0 && start.bodies[j].gm == 0) {
-        continue;
-      }
-      const Vect3d d = start.bodies[j].pos - start.bodies[i].pos;
-      const double x = inverse_three_halves<native_power>(d.sumsq());
-      if (start.bodies[j].gm > 0) {
-        g[i] += d * (x * start.bodies[j].gm);
-      }
-      if (start.bodies[i].gm > 0) {
-        g[j] -= d * (x * start.bodies[i].gm);
+  // The test particle last, and among the massive bodies.
+  System probe_second = four_bodies();
+  probe_second.bodies.insert(probe_second.bodies.begin() + 1, probe_second.bodies.back());
+  probe_second.bodies.pop_back();
+  for (System s : {four_bodies(), probe_second}) {
+    for (Body& b : s.bodies) {
+      b.vel = {0, 0, 0};
+    }
+    const System start = s;
+    const std::size_t n = s.bodies.size();
+    std::vector<Vect3d> g(n, Vect3d{0, 0, 0});
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (start.bodies[i].gm == 0 && start.bodies[j].gm == 0) {
+          continue;
+        }
+        const Vect3d d = start.bodies[j].pos - start.bodies[i].pos;
+        const double x = inverse_three_halves<native_power>(d.sumsq());
+        if (start.bodies[j].gm > 0) {
+          g[i] += d * (x * start.bodies[j].gm);
+        }
+        if (start.bodies[i].gm > 0) {
+          g[j] -= d * (x * start.bodies[i].gm);
+        }
       }
     }
-  }
-  Samples samples;
-  const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 1}, {}, samples);
-  EXPECT_EQ(out.end, RunEnd::finished);
-  EXPECT_EQ(out.force_evaluations, 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    SCOPED_TRACE(s.bodies[i].name);
-    EXPECT_EQ(bits(s.bodies[i].vel.x), bits(g[i].x));
-    EXPECT_EQ(bits(s.bodies[i].vel.y), bits(g[i].y));
-    EXPECT_EQ(bits(s.bodies[i].vel.z), bits(g[i].z));
+    Samples samples;
+    const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 1}, {}, samples);
+    EXPECT_EQ(out.end, RunEnd::finished);
+    EXPECT_EQ(out.force_evaluations, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE(s.bodies[i].name);
+      EXPECT_EQ(bits(s.bodies[i].vel.x), bits(g[i].x));
+      EXPECT_EQ(bits(s.bodies[i].vel.y), bits(g[i].y));
+      EXPECT_EQ(bits(s.bodies[i].vel.z), bits(g[i].z));
+    }
   }
 }
 
@@ -200,13 +212,18 @@ TEST(SystemForces, TestParticlesPullNothing) {
     System with = four_bodies();
     System without = with;
     without.bodies.pop_back();
+    // A second probe among the massive bodies, where the force's order of
+    // the bodies differs from the system's.
+    with.bodies.insert(with.bodies.begin() + 1, {"probe2", 0, {-4e11, 1e11, 0}, {1000, -20000, 50}});
     Samples a;
     Samples b;
     run(with, {method, ForceModel::newtonian, 86400, 300}, {}, a);
     run(without, {method, ForceModel::newtonian, 86400, 300}, {}, b);
     for (std::size_t i = 0; i < without.bodies.size(); ++i) {
-      EXPECT_EQ(bits(with.bodies[i].pos.x), bits(without.bodies[i].pos.x));
-      EXPECT_EQ(bits(with.bodies[i].vel.z), bits(without.bodies[i].vel.z));
+      const Body& w = with.bodies[i == 0 ? 0 : i + 1];
+      EXPECT_EQ(w.name, without.bodies[i].name);
+      EXPECT_EQ(bits(w.pos.x), bits(without.bodies[i].pos.x));
+      EXPECT_EQ(bits(w.vel.z), bits(without.bodies[i].vel.z));
     }
     const auto momentum = [](const System& s) {
       Vect3d p{0, 0, 0};
@@ -222,10 +239,10 @@ TEST(SystemForces, TestParticlesPullNothing) {
 // Two bodies against the exact Kepler orbit of their relative motion, whose
 // GM is the sum of theirs: each method's error shrinks by its order.
 TEST(SystemRun, TwoBodiesFollowKepler) {
-  const System s{{{"sun", 1.32712440018e20, {0, 0, 0}, {0, 0, 0}},
-                  {"planet", 1.0e19, {1.5e11, 0, 0}, {0, 25000, 3000}}}};
-  const auto orbit = KeplerOrbit::from_start(s.bodies[0].gm + s.bodies[1].gm,
-                                             State{s.bodies[1].pos - s.bodies[0].pos, s.bodies[1].vel - s.bodies[0].vel});
+  const System s{
+      {{"sun", 1.32712440018e20, {0, 0, 0}, {0, 0, 0}}, {"planet", 1.0e19, {1.5e11, 0, 0}, {0, 25000, 3000}}}};
+  const auto orbit = KeplerOrbit::from_start(
+      s.bodies[0].gm + s.bodies[1].gm, State{s.bodies[1].pos - s.bodies[0].pos, s.bodies[1].vel - s.bodies[0].vel});
   ASSERT_TRUE(orbit.ok());
   const double span = 0.4 * orbit.value().period();
   struct Case {
@@ -233,8 +250,8 @@ TEST(SystemRun, TwoBodiesFollowKepler) {
     int order;
     std::int64_t steps;  // where the error is well above its rounding
   };
-  for (const Case c : {Case{Method::semi_implicit, 1, 2000}, Case{Method::leapfrog, 2, 2000},
-                       Case{Method::rk4, 4, 100}, Case{Method::yoshida4, 4, 100}}) {
+  for (const Case c : {Case{Method::semi_implicit, 1, 2000}, Case{Method::leapfrog, 2, 2000}, Case{Method::rk4, 4, 100},
+                       Case{Method::yoshida4, 4, 100}}) {
     SCOPED_TRACE(static_cast<int>(c.method));
     double errors[2];
     for (int k = 0; k < 2; ++k) {
@@ -332,6 +349,52 @@ static_assert(detail::takes_force<Method::rk4, NeedsVelocities>);
 static_assert(!detail::takes_force<Method::leapfrog, NeedsVelocities>);
 static_assert(!detail::takes_force<Method::yoshida4, NeedsVelocities>);
 static_assert(detail::takes_force<Method::yoshida4, detail::NewtonianGravity<native_power>>);
+
+}  // namespace
+}  // namespace helioloop
+
+namespace helioloop {
+namespace {
+
+// A force that needs the velocities and takes the leads: the driver hands
+// it each evaluation's lead in seconds before the first step.
+struct LeadTaker {
+  static constexpr bool needs_velocities = true;
+  static constexpr bool takes_leads = true;
+  std::vector<double> leads;
+  int calls = 0;
+  std::vector<std::size_t> places{0, 1, 2, 3};
+  [[nodiscard]] const std::vector<std::size_t>& order() const { return places; }
+  void set_leads(std::span<const double> seconds) { leads.assign(seconds.begin(), seconds.end()); }
+  [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
+  bool operator()(const detail::Field& /*pos*/, const detail::Field& /*vel*/, detail::Field& g, int /*slot*/) {
+    ++calls;
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      g[i] = {0, 0, 0};
+    }
+    return true;
+  }
+  [[nodiscard]] static constexpr std::size_t first() { return 0; }
+  [[nodiscard]] static constexpr std::size_t second() { return 0; }
+};
+static_assert(detail::takes_force<Method::yoshida4, LeadTaker>);
+
+TEST(SystemForces, AVelocityForceTakesTheKickDriftMethodsLeads) {
+  System s = four_bodies();
+  Samples samples;
+  LeadTaker force;
+  const RunOutcome out =
+      detail::run_fixed<Method::yoshida4>(s, force, {Method::yoshida4, ForceModel::newtonian, 10, 2}, {}, samples);
+  EXPECT_EQ(out.force_evaluations, 7);
+  EXPECT_EQ(force.calls, 7);
+  ASSERT_EQ(force.leads.size(), 3U);
+  EXPECT_EQ(force.leads[0], detail::yoshida::w1 / 2 * 10);
+  EXPECT_EQ(force.leads[1], detail::yoshida::w0 / 2 * 10);
+  EXPECT_EQ(force.leads[2], detail::yoshida::w1 / 2 * 10);
+  LeadTaker leapfrog;
+  detail::run_fixed<Method::leapfrog>(s, leapfrog, {Method::leapfrog, ForceModel::newtonian, 10, 1}, {}, samples);
+  EXPECT_EQ(leapfrog.leads, std::vector<double>{5});
+}
 
 }  // namespace
 }  // namespace helioloop

@@ -22,8 +22,10 @@ namespace helioloop::detail {
 // frame, and the programs no longer run on a 16 KiB stack.
 #if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define HELIOLOOP_STEP_INLINE [[gnu::always_inline]] inline
+#define HELIOLOOP_STEP_LAMBDA __attribute__((always_inline))
 #else
 #define HELIOLOOP_STEP_INLINE inline
+#define HELIOLOOP_STEP_LAMBDA
 #endif
 
 // The build's power with a hint of its own: a method keeps one for each of
@@ -95,9 +97,12 @@ struct Substeps {
 // Each method: its name, its order, whether it is symplectic, its force
 // evaluations a step, its kick and drift lengths in steps, and its order of
 // sub-steps, written once. velocity_forces: whether a force that needs the
-// velocities may be evaluated in it, at the velocity the step holds at each
-// evaluation; a kick–drift method whose force falls between the halves of a
-// kick has no such velocity, and refuses it.
+// velocities may be evaluated in it at the velocity the step holds at each
+// evaluation. A kick–drift method whose force falls between two kicks holds
+// no velocity of that instant: it takes only a force that estimates one
+// from leads[i], half the drift before evaluation i, in steps (the velocity
+// the time-symmetric kick would give, v + g·lead, g the force's Newtonian
+// part); 0 where the evaluation sees its own velocity.
 template <Method method>
 struct Scheme;
 
@@ -108,6 +113,7 @@ struct Scheme<Method::semi_implicit> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -126,6 +132,7 @@ struct Scheme<Method::explicit_euler> {
   static constexpr bool symplectic = false;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -146,6 +153,7 @@ struct Scheme<Method::leapfrog> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = false;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0.5};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {0.5};
   static constexpr double drifts[] = {1};
@@ -175,6 +183,7 @@ struct Scheme<Method::yoshida4> {
   static constexpr bool symplectic = true;
   static constexpr bool velocity_forces = false;
   static constexpr int forces = 3;
+  static constexpr double leads[] = {yoshida::w1 / 2, yoshida::w0 / 2, yoshida::w1 / 2};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {yoshida::w1 / 2, (yoshida::w0 + yoshida::w1) / 2};
   static constexpr double drifts[] = {yoshida::w1, yoshida::w0};
@@ -206,6 +215,7 @@ struct Scheme<Method::rk4> {
   static constexpr bool symplectic = false;
   static constexpr bool velocity_forces = true;
   static constexpr int forces = 4;
+  static constexpr double leads[] = {0, 0, 0, 0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {0.5, 1, 1.0 / 6};
   static constexpr double drifts[] = {0.5, 1, 1.0 / 6};
@@ -234,21 +244,28 @@ struct Scheme<Method::rk4> {
   }
 };
 
-// A step's force evaluations by the method.
-constexpr int forces(Method method) {
+// f(MethodTag<m>{}) for the run-time method m: where a method's template
+// is chosen, the one switch over the methods.
+template <Method method>
+struct MethodTag {
+  static constexpr Method value = method;
+};
+
+template <class F>
+HELIOLOOP_STEP_INLINE constexpr decltype(auto) with_method(Method method, F&& f) {
   switch (method) {
     case Method::explicit_euler:
-      return Scheme<Method::explicit_euler>::forces;
+      return f(MethodTag<Method::explicit_euler>{});
     case Method::leapfrog:
-      return Scheme<Method::leapfrog>::forces;
+      return f(MethodTag<Method::leapfrog>{});
     case Method::rk4:
-      return Scheme<Method::rk4>::forces;
+      return f(MethodTag<Method::rk4>{});
     case Method::yoshida4:
-      return Scheme<Method::yoshida4>::forces;
+      return f(MethodTag<Method::yoshida4>{});
     case Method::semi_implicit:
       break;
   }
-  return Scheme<Method::semi_implicit>::forces;
+  return f(MethodTag<Method::semi_implicit>{});
 }
 
 }  // namespace helioloop::detail

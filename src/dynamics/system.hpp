@@ -37,8 +37,8 @@ System heliocentric(const System& system, std::size_t centre = 0);
 // barycentre of bodies 0..k−1, whose GM is interior_gm[k − 1] (interior_gm[k]
 // that of bodies 0..k, summed in body order). Needs bodies[0] massive.
 struct Jacobi {
-  std::vector<Vect3d> pos;  // m
-  std::vector<Vect3d> vel;  // m/s
+  std::vector<Vect3d> pos;          // m
+  std::vector<Vect3d> vel;          // m/s
   std::vector<double> interior_gm;  // m³/s²
 };
 
@@ -60,9 +60,9 @@ struct SystemFault {
   enum class Kind {
     no_bodies,
     no_massive_body,
-    negative_gm,   // first
-    not_finite,    // first: a GM, position or velocity component
-    same_place,    // first and second, of which one massive (test particles may share a place)
+    negative_gm,  // first
+    not_finite,   // first: a GM, position or velocity component
+    same_place,   // first and second, of which one massive (test particles may share a place)
   };
   Kind kind;
   std::size_t first = 0;

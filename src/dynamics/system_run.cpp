@@ -4,7 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "dynamics/fma_copy.hpp"
 #include "dynamics/forces.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/system_step.hpp"
 
 namespace helioloop {
@@ -26,19 +28,9 @@ void check(const System& system, const FixedStepRun& settings) {
 template <class Force>
 RunOutcome run_method(System& system, Force& gravity, const FixedStepRun& settings, const Sampling& sampling,
                       SystemObserver& observer) {
-  switch (settings.method) {
-    case Method::explicit_euler:
-      return detail::run_fixed<Method::explicit_euler>(system, gravity, settings, sampling, observer);
-    case Method::leapfrog:
-      return detail::run_fixed<Method::leapfrog>(system, gravity, settings, sampling, observer);
-    case Method::rk4:
-      return detail::run_fixed<Method::rk4>(system, gravity, settings, sampling, observer);
-    case Method::yoshida4:
-      return detail::run_fixed<Method::yoshida4>(system, gravity, settings, sampling, observer);
-    case Method::semi_implicit:
-      break;
-  }
-  return detail::run_fixed<Method::semi_implicit>(system, gravity, settings, sampling, observer);
+  return detail::with_method(settings.method, [&](auto method) {
+    return detail::run_fixed<decltype(method)::value>(system, gravity, settings, sampling, observer);
+  });
 }
 
 template <VelocityUpdate form>
@@ -48,12 +40,32 @@ RunOutcome run_fixed_centre(System& system, const FixedStepRun& settings, const 
   return run_method(system, gravity, settings, sampling, observer);
 }
 
+template <Power power>
+RunOutcome run_newtonian(System& system, const FixedStepRun& settings, const Sampling& sampling,
+                         SystemObserver& observer) {
+  detail::NewtonianGravity<power> gravity{system, detail::forces(settings.method)};
+  return run_method(system, gravity, settings, sampling, observer);
+}
+
+#if defined(HELIOLOOP_FMA_COPY)
+// The run compiled once more for processors with FMA. Contraction stays off
+// in here too.
+[[gnu::target("fma"), gnu::flatten]] RunOutcome run_newtonian_fma(System& system, const FixedStepRun& settings,
+                                                                  const Sampling& sampling, SystemObserver& observer) {
+  return run_newtonian<Power::exact_fma>(system, settings, sampling, observer);
+}
+#endif
+
 }  // namespace
 
 RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, SystemObserver& observer) {
   check(system, settings);
-  detail::NewtonianGravity<native_power> gravity{system, detail::forces(settings.method)};
-  return run_method(system, gravity, settings, sampling, observer);
+#if defined(HELIOLOOP_FMA_COPY)
+  if (detail::has_fma()) {
+    return run_newtonian_fma(system, settings, sampling, observer);
+  }
+#endif
+  return run_newtonian<native_power>(system, settings, sampling, observer);
 }
 
 RunOutcome run(System& system, const FixedStepRun& settings, const FixedCentre& model, const Sampling& sampling,

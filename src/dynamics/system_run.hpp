@@ -52,8 +52,8 @@ enum class RunEnd {
 
 struct RunOutcome {
   RunEnd end;
-  std::int64_t steps;               // whole steps made
-  std::int64_t force_evaluations;   // evaluations of the whole system's forces
+  std::int64_t steps;                 // whole steps made
+  std::int64_t force_evaluations;     // evaluations of the whole system's forces
   std::size_t first = 0, second = 0;  // the bodies of a collision or of the first non-finite state
 };
 

@@ -4,6 +4,7 @@
 // method's Scheme, the sub-steps it names done body by body. For the
 // library's own sources (src/dynamics/system_run.cpp); callers take run().
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -58,15 +59,22 @@ struct SystemSubsteps {
   }
 };
 
+// Whether x is an infinity or a NaN (its exponent all ones), as an integer
+// to add up: a test with no branch, which a loop over bodies vectorizes.
+inline std::uint64_t not_finite(double x) {
+  constexpr std::uint64_t exponent = 0x7ff0000000000000;
+  return (std::bit_cast<std::uint64_t>(x) & exponent) == exponent ? 1 : 0;
+}
+inline std::uint64_t not_finite(const Vect3d& v) { return not_finite(v.x) + not_finite(v.y) + not_finite(v.z); }
+
 // The first body whose position or velocity is not finite, or the number
-// of bodies where none is. Each body's test has no early exit, so that the
-// common case is a straight run of compares.
+// of bodies where none is.
 inline std::size_t first_not_finite(const Field& pos, const Field& vel) {
-  bool finite = true;
+  std::uint64_t bad = 0;
   for (std::size_t i = 0; i < pos.size(); ++i) {
-    finite = finite & pos[i].finite() & vel[i].finite();
+    bad += not_finite(pos[i]) + not_finite(vel[i]);
   }
-  if (finite) [[likely]] {
+  if (bad == 0) [[likely]] {
     return pos.size();
   }
   for (std::size_t i = 0; i < pos.size(); ++i) {
@@ -91,10 +99,11 @@ inline bool sampled(const Sampling& sampling, std::int64_t n, double time, std::
   return due;
 }
 
-inline void write_back(System& system, const Field& pos, const Field& vel) {
-  for (std::size_t i = 0; i < system.bodies.size(); ++i) {
-    system.bodies[i].pos = pos[i];
-    system.bodies[i].vel = vel[i];
+// The fields, in the force's order of the bodies, into the system.
+inline void write_back(System& system, const std::vector<std::size_t>& order, const Field& pos, const Field& vel) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    system.bodies[order[k]].pos = pos[k];
+    system.bodies[order[k]].vel = vel[k];
   }
 }
 
@@ -112,19 +121,27 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
   for (std::size_t i = 0; i < std::size(Steps::kicks); ++i) {
     kicks[i] = gravity.kick_factor(Steps::kicks[i] * dt);
   }
+  if constexpr (TakesLeads<Force>) {
+    double leads[std::size(Steps::leads)];
+    for (std::size_t i = 0; i < std::size(Steps::leads); ++i) {
+      leads[i] = Steps::leads[i] * dt;
+    }
+    gravity.set_leads(leads);
+  }
   double drifts[std::size(Steps::drifts)];
   for (std::size_t i = 0; i < std::size(Steps::drifts); ++i) {
     drifts[i] = Steps::drifts[i] * dt;
   }
   const std::size_t n = system.bodies.size();
   SystemSubsteps<Force> s{Field(n), Field(n), Field(n), gravity};
-  for (std::size_t i = 0; i < n; ++i) {
-    s.pos[i] = system.bodies[i].pos;
-    s.vel[i] = system.bodies[i].vel;
+  const std::vector<std::size_t>& order = gravity.order();
+  for (std::size_t k = 0; k < n; ++k) {
+    s.pos[k] = system.bodies[order[k]].pos;
+    s.vel[k] = system.bodies[order[k]].vel;
   }
   RunOutcome outcome{RunEnd::finished, 0, 0};
   const auto ended = [&](RunEnd end, std::int64_t steps) {
-    write_back(system, s.pos, s.vel);
+    write_back(system, order, s.pos, s.vel);
     outcome.end = end;
     outcome.steps = steps;
     return outcome;
@@ -146,12 +163,12 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
       return ended(RunEnd::collision, step - 1);
     }
     if (const std::size_t body = first_not_finite(s.pos, s.vel); body != n) [[unlikely]] {
-      outcome.first = body;
+      outcome.first = order[body];
       return ended(RunEnd::not_finite, step);
     }
     const double time = static_cast<double>(step) * dt;
     if (sampled(sampling, step, time, next_time) || step == settings.steps) {
-      write_back(system, s.pos, s.vel);
+      write_back(system, order, s.pos, s.vel);
       if (!observer.sample(step, time, system)) {
         return ended(RunEnd::stopped, step);
       }
