@@ -308,7 +308,13 @@ TEST_P(SystemRefusal, IsOneLineAndNothingRuns) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SystemRefusal,
     ::testing::Values(
-        Refusal{"no bodies", {"--steps", "1"}, "no bodies: give --bodies FILE"},
+        Refusal{"no such system", {"--system", "moon"}, "--system 'moon': the built-in system is solar"},
+        Refusal{"system and bodies", {"--system", "solar", "--bodies", benchmark},
+                "--system and --bodies both name the bodies: give one"},
+        Refusal{"epoch of the solar system", {"--epoch", "2451545"},
+                "--epoch dates a bodies file's states; the solar system's are at J2000"},
+        Refusal{"epoch not a number", {"--bodies", benchmark, "--epoch", "J2000"}, "--epoch 'J2000' is not a decimal"},
+        Refusal{"relativity with a value", {"--relativity=1"}, "option '--relativity' takes no value"},
         Refusal{"no such file", {"--bodies", "/nonexistent/b.csv"},
                 "--bodies '/nonexistent/b.csv': cannot read it: No such file or directory (os error 2)"},
         Refusal{"a directory", {"--bodies", "/"}, "--bodies '/': cannot read it: Is a directory (os error 21)"},
@@ -335,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"energies without summary", {"--bodies", benchmark, "--energies"},
                 "--energies adds columns to the summary: give --summary with it"},
         Refusal{"flag with a value", {"--bodies", benchmark, "--summary=yes"}, "option '--summary' takes no value"},
-        Refusal{"unknown option", {"--bodies", benchmark, "--system", "solar"}, "unknown option '--system'"},
+        Refusal{"unknown option", {"--bodies", benchmark, "--planets"}, "unknown option '--planets'"},
         Refusal{"operand", {"bodies.csv"}, "unexpected argument 'bodies.csv'"}),
     [](const auto& info) {
       std::string name = info.param.name;

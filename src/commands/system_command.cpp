@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@
 #include "dynamics/checked.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
+#include "dynamics/relativity.hpp"
+#include "dynamics/solar_system_start.hpp"
 #include "dynamics/system.hpp"
 #include "dynamics/system_run.hpp"
 #include "process/ending.hpp"
@@ -47,18 +50,27 @@ std::string method_names_joined(std::string_view separator) {
   return all;
 }
 
-const std::string help_text = R"(Usage: helioloop-system --bodies FILE [OPTION]...
-Integrate a system of bodies under their mutual Newtonian gravity with a
-fixed step, and write the run as CSV: every body's state at the start,
-every N steps and at the last step, or the run's result in one row.
+const std::string help_text = R"(Usage: helioloop-system [--system solar | --bodies FILE] [OPTION]...
+Integrate a system of bodies under their mutual Newtonian gravity, or with
+--relativity its first post-Newtonian terms, with a fixed step, and write
+the run as CSV: every body's state at the start, every N steps and at the
+last step, or the run's result in one row.
 
-  --bodies FILE           the bodies, CSV with the header row
+  --system solar          the solar system (default): the Sun, the eight
+                          planets, Pluto, and the Earth and the Moon as two
+                          bodies, each with JPL's DE405 GM and barycentric
+                          ICRF state at J2000 (JD 2451545.0 TDB)
+  --bodies FILE           or the bodies, CSV with the header row
                           )" + bodies_header() + R"(
                           (its columns in any order) and one body a row:
                           its name, G times its mass in m^3/s^2 (0 for a
                           test particle), its position (m) and velocity
                           (m/s), in any one inertial frame; '-' reads
                           standard input
+  --epoch JD              the TDB Julian date of the bodies file's states:
+                          the rows then carry the date (jd_tdb)
+  --relativity            the Einstein-Infeld-Hoffmann first post-Newtonian
+                          terms (beta = gamma = 1), as DE405 is integrated
   --method )" + method_names_joined("|") + R"(
                           semi-implicit Euler (default), explicit Euler, the
                           kick-drift-kick leapfrog, the classical Runge-Kutta
@@ -87,7 +99,10 @@ every N steps and at the last step, or the run's result in one row.
 
 Rows: time_days,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s, one for each body
 of each sample, in the bodies file's order; the first sample is the start
-(time 0). The state is in the frame of the bodies file.
+(time 0). Where the date of the start is known (--epoch, or the solar
+system's J2000), jd_tdb follows time_days: the start's date plus the time.
+The state is in the frame of the bodies file (the solar system's: the
+barycentric ICRF).
 The summary's columns: steps,force_evaluations,energy_error,
 largest_energy_error,angular_momentum_error, with --energies
 start_energy_m5_s4,end_energy_m5_s4. The errors are relative to the
@@ -95,7 +110,11 @@ start's: (E - E0)/|E0| at the end, the largest |E - E0|/|E0| of every step,
 and |L - L0|/|L0| of the angular momentum at the end; nan where the start's
 is 0. The energy is the sum of 1/2 GM v^2 over the bodies less the sum of
 GM GM'/r over their pairs: G times the energy in J, as the bodies are given
-by GM; divide by G for joules.
+by GM; divide by G for joules. With --relativity it is the first
+post-Newtonian energy that the Einstein-Infeld-Hoffmann equations conserve
+(Landau and Lifshitz, The Classical Theory of Fields, section 106), which
+adds to it 1/c^2 times the terms of order v^4 and (GM/r)^2; L stays the
+Newtonian sum.
 Numbers are in SI units with 17 significant digits, so they read back to the
 bit.
 
@@ -119,6 +138,8 @@ const Command command{program, help_text};
 
 struct Request {
   System system;
+  std::optional<double> epoch;  // TDB Julian date of the start
+  ForceModel force = ForceModel::newtonian;
   Method method = Method::semi_implicit;
   double step = default_step;
   std::int64_t steps = 0;
@@ -226,6 +247,8 @@ Request parse(int argc, const char* const* argv) {
   Span spans[] = {{"--steps", 0, {}}, {"--years", duration, {}}, {"--days", seconds_per_day, {}}, {"--seconds", 1, {}}};
   const std::pair<const char*, bool Request::*> flags[] = {
       {"--summary", &Request::summary}, {"--energies", &Request::energies}, {"--quiet", &Request::quiet}};
+  std::optional<std::string_view> system, epoch;
+  bool relativity = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
     bool known = false;
     for (const auto& [option, field] : flags) {
@@ -244,6 +267,13 @@ Request parse(int argc, const char* const* argv) {
     if (known) {
     } else if (name == "--bodies") {
       bodies = line.file_name();
+    } else if (name == "--system") {
+      system = line.value();
+    } else if (name == "--epoch") {
+      epoch = line.value();
+    } else if (name == "--relativity") {
+      line.no_value();
+      relativity = true;
     } else if (name == "--method") {
       method = line.value();
     } else if (name == "--step") {
@@ -256,10 +286,19 @@ Request parse(int argc, const char* const* argv) {
       line.refuse_unknown();
     }
   }
-  // Until the built-in systems come, a run needs its file.
-  if (!bodies) {
-    line.refuse("no bodies: give --bodies FILE");
+  if (bodies && system) {
+    line.refuse("--system and --bodies both name the bodies: give one");
   }
+  if (system && *system != "solar") {
+    line.refuse_value("--system", *system, "the built-in system is solar");
+  }
+  if (epoch && !bodies) {
+    line.refuse("--epoch dates a bodies file's states; the solar system's are at J2000 (JD 2451545.0)");
+  }
+  if (epoch) {
+    request.epoch = number_of(line, "--epoch", *epoch, std::numeric_limits<double>::lowest(), false, "");
+  }
+  request.force = relativity ? ForceModel::relativistic : ForceModel::newtonian;
   if (method) {
     bool found = false;
     for (const MethodName& m : method_names) {
@@ -320,7 +359,12 @@ Request parse(int argc, const char* const* argv) {
     line.refuse("--energies adds columns to the summary: give --summary with it");
   }
   // Last: a file is read only for a command line that runs.
-  request.system = load(line, *bodies);
+  if (bodies) {
+    request.system = load(line, *bodies);
+  } else {
+    request.system = std::get<System>(read_bodies(solar_system_j2000_csv()));
+    request.epoch = j2000_jd_tdb;
+  }
   return request;
 }
 
@@ -335,14 +379,14 @@ class Watch final : public SystemObserver {
   Watch(const Request& request, const System& start, Output& out)
       : request_{request},
         out_{out},
-        start_energy_{energy(start)},
+        start_energy_{energy_of(start)},
         start_momentum_{angular_momentum(start)},
         progress_{program, request.steps, !request.quiet && Progress::on_terminal()} {}
 
   bool sample(std::int64_t step, double time, const System& system) override {
     progress_.at(step);
     if (request_.summary) {
-      const double error = std::fabs(energy(system) - start_energy_) / std::fabs(start_energy_);
+      const double error = std::fabs(energy_of(system) - start_energy_) / std::fabs(start_energy_);
       // NaN for a start energy of 0 is kept: no step can be said the largest.
       largest_ = error > largest_ || std::isnan(error) ? error : largest_;
     } else if (step % request_.every == 0 || step == request_.steps) {
@@ -356,7 +400,7 @@ class Watch final : public SystemObserver {
     if (!request_.summary) {
       return;
     }
-    const double end_energy = energy(end);
+    const double end_energy = energy_of(end);
     const Vect3d l = angular_momentum(end);
     std::string row = std::to_string(outcome.steps) + "," + std::to_string(outcome.force_evaluations);
     std::vector<double> figures{(end_energy - start_energy_) / std::fabs(start_energy_), largest_,
@@ -374,8 +418,18 @@ class Watch final : public SystemObserver {
   void clear_progress() { progress_.clear(); }
 
  private:
+  // G·E, the first post-Newtonian energy for a relativistic run.
+  [[nodiscard]] double energy_of(const System& system) const {
+    return request_.force == ForceModel::relativistic ? relativistic_energy(system) : energy(system);
+  }
+
   void write(double time, const System& system) {
-    const std::string day = number(time / seconds_per_day);
+    const double days = time / seconds_per_day;
+    std::string day = number(days);
+    if (request_.epoch) {
+      day += ',';
+      day += number(*request_.epoch + days);
+    }
     for (const Body& b : system.bodies) {
       out_.write(day + "," + b.name +
                  formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y,
@@ -393,7 +447,8 @@ class Watch final : public SystemObserver {
 
 std::string header(const Request& request) {
   if (!request.summary) {
-    return "time_days,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s";
+    return request.epoch ? "time_days,jd_tdb,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s"
+                         : "time_days,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s";
   }
   return std::string{"steps,force_evaluations,energy_error,largest_energy_error,angular_momentum_error"} +
          (request.energies ? ",start_energy_m5_s4,end_energy_m5_s4" : "");
@@ -425,7 +480,8 @@ int system_command(int argc, const char* const* argv) {
   out.line(header(request));
   out.flush();
   Watch watch{request, system, out};
-  const FixedStepRun settings{.method = request.method, .step = request.step, .steps = request.steps};
+  const FixedStepRun settings{
+      .method = request.method, .force = request.force, .step = request.step, .steps = request.steps};
   const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, watch);
   if (outcome.end == RunEnd::collision || outcome.end == RunEnd::not_finite) {
     watch.clear_progress();
