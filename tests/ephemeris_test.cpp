@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <numbers>
@@ -233,6 +234,7 @@ TEST(EphemerisCentury, MercurysPerihelionAdvance) {
     den += (t[k] - mean_t) * (t[k] - mean_t);
   }
   const double arcsec_per_century = num / den * (180 / std::numbers::pi) * 3600;
+  std::printf("Mercury's perihelion: %.3f arcsec a century further with relativity\n", arcsec_per_century);
   EXPECT_NEAR(arcsec_per_century, 43.0, 0.1);
 }
 

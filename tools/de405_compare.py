@@ -5,10 +5,10 @@ the run (its rows carry jd_tdb: --system solar, or a bodies file with
 
     de405_compare.py [--last] RUN.csv > off.csv
 
-Writes CSV: time_days,jd_tdb,body,off_km, the distance between the run's
-and DE405's position of the body relative to the Sun (the Sun's own rows
-left out), the figures in 6 significant digits; --last, the last sample
-only. Exits 77 with a line naming the Debian package where the table
+Writes CSV, a row a sample: time_days,jd_tdb, then for each body but the
+Sun, in the run's order, BODY_km: the distance between the run's and
+DE405's position of the body relative to the Sun, in 6 significant digits;
+--last, the last sample only. Exits 77 with a line naming the Debian package where the table
 (casacore-data-jpl-de405) or python3-casacore is missing.
 """
 
@@ -46,25 +46,37 @@ def main(argv=None):
     except de405.MissingTable as error:
         print(f"skipped: {error}")
         return 77
-    with open(args.run, newline="", encoding="utf-8") as f:
-        reader = csv.DictReader(f)
-        if "jd_tdb" not in (reader.fieldnames or []):
-            print(f"de405_compare.py: {args.run} has no jd_tdb column (give the run --epoch)", file=sys.stderr)
-            return 2
-        all_samples = list(samples(reader))
+    try:
+        with open(args.run, newline="", encoding="utf-8") as f:
+            reader = csv.DictReader(f)
+            if "jd_tdb" not in (reader.fieldnames or []):
+                print(f"de405_compare.py: {args.run} has no jd_tdb column (give the run --epoch)", file=sys.stderr)
+                return 2
+            all_samples = list(samples(reader))
+    except OSError as error:
+        print(f"de405_compare.py: {args.run}: {error.strerror}", file=sys.stderr)
+        return 2
+    if not all_samples:
+        print(f"de405_compare.py: {args.run} has no rows", file=sys.stderr)
+        return 2
     if args.last:
         all_samples = all_samples[-1:]
-    print("time_days,jd_tdb,body,off_km")
-    for days, jd, bodies in all_samples:
-        sun = bodies["sun"]
-        de405_sun, _ = ephemeris.state("sun", float(jd))
-        for body, position in bodies.items():
-            if body == "sun":
-                continue
-            reference, _ = ephemeris.state(body, float(jd))
-            off = math.dist([position[i] - sun[i] for i in range(3)],
-                            [reference[i] - de405_sun[i] for i in range(3)])
-            print(f"{days},{jd},{body},{off / 1000:.6g}")
+    names = [body for body in all_samples[0][2] if body != "sun"]
+    print(",".join(["time_days", "jd_tdb"] + [f"{body}_km" for body in names]))
+    try:
+        for days, jd, bodies in all_samples:
+            sun = bodies["sun"]
+            de405_sun, _ = ephemeris.state("sun", float(jd))
+            offs = []
+            for body in names:
+                reference, _ = ephemeris.state(body, float(jd))
+                off = math.dist([bodies[body][i] - sun[i] for i in range(3)],
+                                [reference[i] - de405_sun[i] for i in range(3)])
+                offs.append(f"{off / 1000:.6g}")
+            print(",".join([days, jd] + offs))
+    except (KeyError, ValueError) as error:
+        print(f"de405_compare.py: {args.run}: {error}", file=sys.stderr)
+        return 2
     return 0
 
 
