@@ -212,8 +212,7 @@ TEST(SystemForces, TestParticlesPullNothing) {
     System with = four_bodies();
     System without = with;
     without.bodies.pop_back();
-    // A second probe among the massive bodies, where the force's order of
-    // the bodies differs from the system's.
+    // A second probe among the massive bodies.
     with.bodies.insert(with.bodies.begin() + 1, {"probe2", 0, {-4e11, 1e11, 0}, {1000, -20000, 50}});
     Samples a;
     Samples b;
@@ -363,8 +362,6 @@ struct LeadTaker {
   static constexpr bool takes_leads = true;
   std::vector<double> leads;
   int calls = 0;
-  std::vector<std::size_t> places{0, 1, 2, 3};
-  [[nodiscard]] const std::vector<std::size_t>& order() const { return places; }
   void set_leads(std::span<const double> seconds) { leads.assign(seconds.begin(), seconds.end()); }
   [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
   bool operator()(const detail::Field& /*pos*/, const detail::Field& /*vel*/, detail::Field& g, int /*slot*/) {
