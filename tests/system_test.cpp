@@ -36,19 +36,20 @@ System four_bodies() {
 double relative(const Vect3d& a, const Vect3d& b) { return (a - b).mag() / b.mag(); }
 
 TEST(SystemViews, BarycentricAndHeliocentric) {
+  // GM 3 at 0 and GM 1 at 4, moving at 0 and 8: the barycentre is at 1,
+  // moving at 2, exactly.
+  const System pair{
+      {{"a", 3, {0, 0, 0}, {0, 0, 0}}, {"b", 1, {4, 0, 0}, {0, 8, 0}}, {"probe", 0, {9, 9, 9}, {0, 0, 0}}}};
+  const System moved = barycentric(pair);
+  EXPECT_EQ(moved.bodies[0].pos.x, -1);
+  EXPECT_EQ(moved.bodies[1].pos.x, 3);
+  EXPECT_EQ(moved.bodies[2].pos.x, 8);
+  EXPECT_EQ(moved.bodies[0].vel.y, -2);
+  EXPECT_EQ(moved.bodies[1].vel.y, 6);
+  EXPECT_EQ(moved.bodies[2].vel.y, -2);
+
   const System s = four_bodies();
   const System bary = barycentric(s);
-  Vect3d moment{0, 0, 0};
-  Vect3d momentum{0, 0, 0};
-  double total = 0;
-  for (const Body& b : bary.bodies) {
-    moment += b.pos * b.gm;
-    momentum += b.vel * b.gm;
-    total += b.gm;
-  }
-  // The moments' sums cancel to their rounding: a few ulps of the largest term.
-  EXPECT_LT((moment * (1 / total)).mag(), 1e-15 * 7.4e11 * 1e-3 * 16);
-  EXPECT_LT((momentum * (1 / total)).mag(), 1e-15 * 13000 * 1e-3 * 16);
   // Differences between bodies are those of the original, to rounding.
   EXPECT_LT(relative(bary.bodies[2].pos - bary.bodies[0].pos, s.bodies[2].pos - s.bodies[0].pos), 1e-15);
 

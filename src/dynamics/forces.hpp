@@ -95,17 +95,21 @@ class NewtonianGravity {
     for (std::size_t i = 0; i < g.size(); ++i) {
       g[i] = {0, 0, 0};
     }
+    // s of the pair (i, j) whose d is d, by the pair's next hint.
+    const auto s_of = [&](const Vect3d& d, std::size_t i, std::size_t j) HELIOLOOP_STEP_LAMBDA {
+      const double d2 = d.sumsq();
+      if (d2 == 0) [[unlikely]] {
+        apart = met(i, j);
+      }
+      return inverse_three_halves<power>(d2, *hint++);
+    };
     const std::size_t m = massive_.size();
     for (std::size_t a = 0; a < m; ++a) {
       const std::size_t i = massive_[a];
       for (std::size_t b = a + 1; b < m; ++b) {
         const std::size_t j = massive_[b];
         const Vect3d d = pos[j] - pos[i];
-        const double d2 = d.sumsq();
-        if (d2 == 0) [[unlikely]] {
-          apart = met(i, j);
-        }
-        const double s = inverse_three_halves<power>(d2, *hint++);
+        const double s = s_of(d, i, j);
         g[i] += d * (s * gm_[j]);
         g[j] -= d * (s * gm_[i]);
       }
@@ -113,12 +117,7 @@ class NewtonianGravity {
     for (const std::size_t t : tests_) {
       for (const std::size_t i : massive_) {
         const Vect3d d = pos[i] - pos[t];
-        const double d2 = d.sumsq();
-        if (d2 == 0) [[unlikely]] {
-          apart = met(i, t);
-        }
-        const double s = inverse_three_halves<power>(d2, *hint++);
-        g[t] += d * (s * gm_[i]);
+        g[t] += d * (s_of(d, i, t) * gm_[i]);
       }
     }
     return apart;
