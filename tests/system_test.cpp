@@ -36,19 +36,20 @@ System four_bodies() {
 double relative(const Vect3d& a, const Vect3d& b) { return (a - b).mag() / b.mag(); }
 
 TEST(SystemViews, BarycentricAndHeliocentric) {
+  // GM 3 at 0 and GM 1 at 4, moving at 0 and 8: the barycentre is at 1,
+  // moving at 2, exactly.
+  const System pair{
+      {{"a", 3, {0, 0, 0}, {0, 0, 0}}, {"b", 1, {4, 0, 0}, {0, 8, 0}}, {"probe", 0, {9, 9, 9}, {0, 0, 0}}}};
+  const System moved = barycentric(pair);
+  EXPECT_EQ(moved.bodies[0].pos.x, -1);
+  EXPECT_EQ(moved.bodies[1].pos.x, 3);
+  EXPECT_EQ(moved.bodies[2].pos.x, 8);
+  EXPECT_EQ(moved.bodies[0].vel.y, -2);
+  EXPECT_EQ(moved.bodies[1].vel.y, 6);
+  EXPECT_EQ(moved.bodies[2].vel.y, -2);
+
   const System s = four_bodies();
   const System bary = barycentric(s);
-  Vect3d moment{0, 0, 0};
-  Vect3d momentum{0, 0, 0};
-  double total = 0;
-  for (const Body& b : bary.bodies) {
-    moment += b.pos * b.gm;
-    momentum += b.vel * b.gm;
-    total += b.gm;
-  }
-  // The moments' sums cancel to their rounding: a few ulps of the largest term.
-  EXPECT_LT((moment * (1 / total)).mag(), 1e-15 * 7.4e11 * 1e-3 * 16);
-  EXPECT_LT((momentum * (1 / total)).mag(), 1e-15 * 13000 * 1e-3 * 16);
   // Differences between bodies are those of the original, to rounding.
   EXPECT_LT(relative(bary.bodies[2].pos - bary.bodies[0].pos, s.bodies[2].pos - s.bodies[0].pos), 1e-15);
 
@@ -212,8 +213,7 @@ TEST(SystemForces, TestParticlesPullNothing) {
     System with = four_bodies();
     System without = with;
     without.bodies.pop_back();
-    // A second probe among the massive bodies, where the force's order of
-    // the bodies differs from the system's.
+    // A second probe among the massive bodies.
     with.bodies.insert(with.bodies.begin() + 1, {"probe2", 0, {-4e11, 1e11, 0}, {1000, -20000, 50}});
     Samples a;
     Samples b;
@@ -363,8 +363,6 @@ struct LeadTaker {
   static constexpr bool takes_leads = true;
   std::vector<double> leads;
   int calls = 0;
-  std::vector<std::size_t> places{0, 1, 2, 3};
-  [[nodiscard]] const std::vector<std::size_t>& order() const { return places; }
   void set_leads(std::span<const double> seconds) { leads.assign(seconds.begin(), seconds.end()); }
   [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
   bool operator()(const detail::Field& /*pos*/, const detail::Field& /*vel*/, detail::Field& g, int /*slot*/) {
