@@ -19,6 +19,7 @@
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
 #include "dynamics/checked.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/system.hpp"
 #include "dynamics/system_run.hpp"
