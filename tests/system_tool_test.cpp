@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"energies without summary", {"--bodies", benchmark, "--energies"},
                 "--energies adds columns to the summary: give --summary with it"},
         Refusal{"flag with a value", {"--bodies", benchmark, "--summary=yes"}, "option '--summary' takes no value"},
-        Refusal{"unknown option", {"--bodies", benchmark, "--system", "solar"}, "unknown option '--system'"},
+        Refusal{"unknown option", {"--bodies", benchmark, "--planets", "8"}, "unknown option '--planets'"},
         Refusal{"operand", {"bodies.csv"}, "unexpected argument 'bodies.csv'"}),
     [](const auto& info) {
       std::string name = info.param.name;

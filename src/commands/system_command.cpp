@@ -256,7 +256,8 @@ Request parse(int argc, const char* const* argv) {
       line.refuse_unknown();
     }
   }
-  // Until the built-in systems come, a run needs its file.
+  // --system NAME comes in here: a built-in system, the default where no
+  // --bodies is given, and refused beside it. Until then a run needs its file.
   if (!bodies) {
     line.refuse("no bodies: give --bodies FILE");
   }
