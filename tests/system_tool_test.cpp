@@ -201,6 +201,16 @@ TEST(SystemSummary, IsTheRowsOwnErrors) {
   EXPECT_NEAR(row[4], l_error, l_error * 1e-9);
 }
 
+// A Sun at rest and a test particle: no energy and no angular momentum to
+// be relative to, so the errors are nan, as pandas and gnuplot read it.
+TEST(SystemSummary, IsNanWhereTheStartsFigureIs0) {
+  const BodiesFile probe{header + "sun,1.32712440018e20,0,0,0,0,0,0\nprobe,0,1.496e11,0,0,0,29780,0\n"};
+  const test::Outcome o = system_run({"--bodies", probe.path(), "--steps", "3", "--summary", "--energies"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(lines(o.out).size(), 2U);
+  EXPECT_EQ(lines(o.out)[1], "3,3,nan,nan,nan,0,0");
+}
+
 struct SamplesCase {
   const char* name;
   std::vector<std::string> span;

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -119,6 +121,7 @@ const Command command{program, help_text};
 
 struct Request {
   System system;
+  double start_energy = 0;  // G·E, m⁵/s⁴
   Method method = Method::semi_implicit;
   double step = default_step;
   std::int64_t steps = 0;
@@ -170,13 +173,17 @@ std::variant<std::string, int> contents(const std::string& path) {
   if (fd == -1) {
     return errno;
   }
+  // Read into the string itself: nothing large on the stack, which may be
+  // small.
+  constexpr std::size_t chunk = 65536;
   std::string text;
-  char buffer[8192];
+  std::size_t size = 0;
   int error = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    text.resize(size + chunk);
+    const ssize_t got = ::read(fd, text.data() + size, chunk);
     if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
+      size += static_cast<std::size_t>(got);
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
@@ -184,6 +191,7 @@ std::variant<std::string, int> contents(const std::string& path) {
       break;
     }
   }
+  text.resize(size);
   if (fd != STDIN_FILENO) {
     ::close(fd);
   }
@@ -193,7 +201,8 @@ std::variant<std::string, int> contents(const std::string& path) {
   return text;
 }
 
-System load(const CommandLine& line, const std::string& path) {
+// The system of the bodies file, and its energy.
+std::pair<System, double> load(const CommandLine& line, const std::string& path) {
   const std::string named = "--bodies " + (path == "-" ? std::string{"'-' (standard input)"} : quote(path));
   std::variant<std::string, int> text = contents(path);
   if (const int* error = std::get_if<int>(&text)) {
@@ -205,10 +214,11 @@ System load(const CommandLine& line, const std::string& path) {
   }
   System system = std::move(std::get<System>(read));
   // The summary's figures, and the run's start, must be numbers.
-  if (const double e = energy(system); !std::isfinite(e)) {
+  const double e = energy(system);
+  if (!std::isfinite(e)) {
     line.refuse(named + ": the system's energy comes out as " + shortest(e) + ", beyond the range of a double");
   }
-  return system;
+  return {std::move(system), e};
 }
 
 std::string given(std::string_view option, std::string_view text) { return std::string{option} + " " + quote(text); }
@@ -321,11 +331,12 @@ Request parse(int argc, const char* const* argv) {
     line.refuse("--energies adds columns to the summary: give --summary with it");
   }
   // Last: a file is read only for a command line that runs.
-  request.system = load(line, *bodies);
+  std::tie(request.system, request.start_energy) = load(line, *bodies);
   return request;
 }
 
-std::string number(double value) { return formatted("%.17g", value); }
+// Any NaN as "nan", whatever its sign: the summary's where a start's figure is 0.
+std::string number(double value) { return std::isnan(value) ? "nan" : formatted("%.17g", value); }
 
 double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y - b.y, a.z - b.z}.mag(); }
 
@@ -333,17 +344,20 @@ double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y
 // summary.
 class Watch final : public SystemObserver {
  public:
-  Watch(const Request& request, const System& start, Output& out)
+  Watch(const Request& request, Output& out)
       : request_{request},
         out_{out},
-        start_energy_{energy(start)},
-        start_momentum_{angular_momentum(start)},
+        start_energy_{request.start_energy},
+        end_energy_{start_energy_},
+        start_momentum_{angular_momentum(request.system)},
         progress_{program, request.steps, !request.quiet && Progress::on_terminal()} {}
 
   bool sample(std::int64_t step, double time, const System& system) override {
     progress_.at(step);
     if (request_.summary) {
-      const double error = std::fabs(energy(system) - start_energy_) / std::fabs(start_energy_);
+      // Every step's, the last one's the end's.
+      end_energy_ = step == 0 ? start_energy_ : energy(system);
+      const double error = std::fabs(end_energy_ - start_energy_) / std::fabs(start_energy_);
       // NaN for a start energy of 0 is kept: no step can be said the largest.
       largest_ = error > largest_ || std::isnan(error) ? error : largest_;
     } else if (step % request_.every == 0 || step == request_.steps) {
@@ -357,13 +371,12 @@ class Watch final : public SystemObserver {
     if (!request_.summary) {
       return;
     }
-    const double end_energy = energy(end);
     const Vect3d l = angular_momentum(end);
     std::string row = std::to_string(outcome.steps) + "," + std::to_string(outcome.force_evaluations);
-    std::vector<double> figures{(end_energy - start_energy_) / std::fabs(start_energy_), largest_,
+    std::vector<double> figures{(end_energy_ - start_energy_) / std::fabs(start_energy_), largest_,
                                 distance(l, start_momentum_) / start_momentum_.mag()};
     if (request_.energies) {
-      figures.insert(figures.end(), {start_energy_, end_energy});
+      figures.insert(figures.end(), {start_energy_, end_energy_});
     }
     for (const double figure : figures) {
       row += ',';
@@ -387,6 +400,7 @@ class Watch final : public SystemObserver {
   const Request& request_;
   Output& out_;
   double start_energy_;
+  double end_energy_;
   Vect3d start_momentum_;
   double largest_ = 0;
   Progress progress_;
@@ -425,7 +439,7 @@ int system_command(int argc, const char* const* argv) {
   // The header before the run, so that a lost output is told at once.
   out.line(header(request));
   out.flush();
-  Watch watch{request, system, out};
+  Watch watch{request, out};
   const FixedStepRun settings{.method = request.method, .step = request.step, .steps = request.steps};
   const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, watch);
   if (outcome.end == RunEnd::collision || outcome.end == RunEnd::not_finite) {
