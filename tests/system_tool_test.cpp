@@ -145,6 +145,22 @@ TEST(SystemBenchmark, EachMethodMakesItsSteps) {
   }
 }
 
+// The engine keeps the massive bodies first; the rows keep the file's order.
+TEST(SystemRows, FollowTheFilesOrderWithATestParticleFirst) {
+  const BodiesFile file{header + "probe,0,1.496e11,0,0,0,29780,0\nsun,1.32712440018e20,0,0,0,0,0,0\n" +
+                        "earth,3.986e14,0,1.496e11,0,-29780,0,0\n"};
+  const test::Outcome o = system_run({"--bodies", file.path(), "--steps", "2", "--every", "1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> rows = lines(o.out);
+  ASSERT_EQ(rows.size(), 10U);
+  const char* const order[] = {"probe", "sun", "earth"};
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(fields(rows[i])[1], order[(i - 1) % 3]) << rows[i];
+  }
+  // The probe feels the Sun: its velocity turns after the first step.
+  EXPECT_NE(fields(rows[4])[5], "0");
+}
+
 // The summary's errors against those the test works out from the start's
 // and the last step's rows, by explicit Euler, whose energy and angular
 // momentum drift by percents.
