@@ -165,8 +165,8 @@ TEST(SystemRows, FollowTheFilesOrderWithATestParticleFirst) {
 // and the last step's rows, by explicit Euler, whose energy and angular
 // momentum drift by percents.
 TEST(SystemSummary, IsTheRowsOwnErrors) {
-  const std::vector<std::string> run = {"--bodies", benchmark, "--method", "explicit", "--step", benchmark_step,
-                                        "--steps", "1000"};
+  const std::vector<std::string> run = {"--bodies", benchmark,      "--method", "explicit",
+                                        "--step",   benchmark_step, "--steps",  "1000"};
   std::vector<std::string> rows_args = run;
   rows_args.insert(rows_args.end(), {"--every", "1000"});
   const test::Outcome o = system_run(rows_args);
@@ -335,30 +335,38 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SystemRefusal,
     ::testing::Values(
         Refusal{"no bodies", {"--steps", "1"}, "no bodies: give --bodies FILE"},
-        Refusal{"no such file", {"--bodies", "/nonexistent/b.csv"},
+        Refusal{"no such file",
+                {"--bodies", "/nonexistent/b.csv"},
                 "--bodies '/nonexistent/b.csv': cannot read it: No such file or directory (os error 2)"},
         Refusal{"a directory", {"--bodies", "/"}, "--bodies '/': cannot read it: Is a directory (os error 21)"},
         Refusal{"empty name", {"--bodies="}, "option '--bodies' needs a file name"},
-        Refusal{"unknown method", {"--bodies", benchmark, "--method", "euler"},
+        Refusal{"unknown method",
+                {"--bodies", benchmark, "--method", "euler"},
                 "--method 'euler': the method is one of semi-implicit, explicit, leapfrog, rk4, yoshida4"},
         Refusal{"zero step", {"--bodies", benchmark, "--step", "0"}, "--step '0': the step must be greater than 0"},
         Refusal{"negative step", {"--bodies", benchmark, "--step", "-1"}, "--step '-1': the step must be"},
         Refusal{"step not a number", {"--bodies", benchmark, "--step", "1s"}, "--step '1s' is not a decimal number"},
         Refusal{"negative span", {"--bodies", benchmark, "--days", "-1"}, "--days '-1': the span must be 0 or more"},
-        Refusal{"steps not whole", {"--bodies", benchmark, "--steps", "1.5"},
+        Refusal{"steps not whole",
+                {"--bodies", benchmark, "--steps", "1.5"},
                 "--steps '1.5': N is a whole number of steps, 0 or more"},
         Refusal{"negative steps", {"--bodies", benchmark, "--steps", "-1"}, "--steps '-1': N is a whole number"},
-        Refusal{"too many steps", {"--bodies", benchmark, "--steps", "9007199254740993"},
+        Refusal{"too many steps",
+                {"--bodies", benchmark, "--steps", "9007199254740993"},
                 "--steps '9007199254740993': more than 2^53 steps"},
-        Refusal{"too long a span", {"--bodies", benchmark, "--step", "1", "--years", "1e9"},
+        Refusal{"too long a span",
+                {"--bodies", benchmark, "--step", "1", "--years", "1e9"},
                 "--step '1' --years '1e9': more than 2^53 steps"},
         Refusal{"span overflows", {"--bodies", benchmark, "--years", "1e305"}, "--years '1e305': more than 2^53"},
-        Refusal{"two spans", {"--bodies", benchmark, "--days", "1", "--steps", "3"},
+        Refusal{"two spans",
+                {"--bodies", benchmark, "--days", "1", "--steps", "3"},
                 "--steps and --days both set the span: give one"},
         Refusal{"every 0", {"--bodies", benchmark, "--every", "0"}, "--every '0': N is a whole number of steps, 1"},
-        Refusal{"every with summary", {"--bodies", benchmark, "--every", "2", "--summary"},
+        Refusal{"every with summary",
+                {"--bodies", benchmark, "--every", "2", "--summary"},
                 "--every spaces rows, and --summary writes none"},
-        Refusal{"energies without summary", {"--bodies", benchmark, "--energies"},
+        Refusal{"energies without summary",
+                {"--bodies", benchmark, "--energies"},
                 "--energies adds columns to the summary: give --summary with it"},
         Refusal{"flag with a value", {"--bodies", benchmark, "--summary=yes"}, "option '--summary' takes no value"},
         Refusal{"unknown option", {"--bodies", benchmark, "--planets", "8"}, "unknown option '--planets'"},
@@ -377,8 +385,7 @@ TEST(SystemBodiesFile, FaultIsRefusedNamingTheFileAndTheLine) {
   const BodiesFile bad{header + "sun,1.3e20,0,0,0,0,0,0\nearth,4e14,1.5e11,0,0,0,3e4\n"};
   const std::string output = bad.path() + ".out";
   const test::Outcome o = system_run({"--bodies", bad.path(), "--output", output});
-  test::expect_refused(o, program,
-                       "--bodies '" + bad.path() + "', line 3: 7 fields where the header has 8 columns");
+  test::expect_refused(o, program, "--bodies '" + bad.path() + "', line 3: 7 fields where the header has 8 columns");
   EXPECT_EQ(::access(output.c_str(), F_OK), -1) << "an --output file made";
 }
 
@@ -387,15 +394,13 @@ TEST(SystemBodiesFile, DashIsStandardInput) {
       system_run({"--bodies", benchmark, "--step", benchmark_step, "--steps", "3", "--summary"});
   ASSERT_EQ(from_file.status, 0) << from_file.err;
   // The launcher gives no input of its own: a shell's redirection does.
-  const test::Outcome o = test::run("/bin/sh", {.args = {"-c", "\"$0\" --bodies - --step " + benchmark_step +
-                                                                   " --steps 3 --summary < \"$1\"",
-                                                             std::string{HELIOLOOP_TOOLS_DIR} + "/" + program,
-                                                             benchmark}});
+  const test::Outcome o = test::run(
+      "/bin/sh", {.args = {"-c", "\"$0\" --bodies - --step " + benchmark_step + " --steps 3 --summary < \"$1\"",
+                           std::string{HELIOLOOP_TOOLS_DIR} + "/" + program, benchmark}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, from_file.out);
-  const test::Outcome bad = test::run(
-      "/bin/sh",
-      {.args = {"-c", "printf 'name\\n' | \"$0\" --bodies -", std::string{HELIOLOOP_TOOLS_DIR} + "/" + program}});
+  const test::Outcome bad = test::run("/bin/sh", {.args = {"-c", "printf 'name\\n' | \"$0\" --bodies -",
+                                                           std::string{HELIOLOOP_TOOLS_DIR} + "/" + program}});
   test::expect_refused(bad, program, "--bodies '-' (standard input), line 1: no column 'gm_m3_s2'");
 }
 

@@ -55,13 +55,15 @@ fixed step, and write the run as CSV: every body's state at the start,
 every N steps and at the last step, or the run's result in one row.
 
   --bodies FILE           the bodies, CSV with the header row
-                          )" + bodies_header() + R"(
+                          )" + bodies_header() +
+                              R"(
                           (its columns in any order) and one body a row:
                           its name, G times its mass in m^3/s^2 (0 for a
                           test particle), its position (m) and velocity
                           (m/s), in any one inertial frame; '-' reads
                           standard input
-  --method )" + method_names_joined("|") + R"(
+  --method )" + method_names_joined("|") +
+                              R"(
                           semi-implicit Euler (default), explicit Euler, the
                           kick-drift-kick leapfrog, the classical Runge-Kutta
                           of order 4, or Yoshida's fourth-order composition
@@ -391,9 +393,9 @@ class Watch final : public SystemObserver {
   void write(double time, const System& system) {
     const std::string day = number(time / seconds_per_day);
     for (const Body& b : system.bodies) {
-      out_.write(day + "," + b.name +
-                 formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y,
-                           b.vel.z));
+      out_.write(
+          day + "," + b.name +
+          formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z));
     }
   }
 
@@ -422,10 +424,10 @@ std::string stopped(const RunOutcome& outcome, const Request& request, const Sys
   const std::string when = "step " + std::to_string(step) + " (day " +
                            formatted("%.6g", static_cast<double>(step) * request.step / seconds_per_day) + ")";
   const std::string first = quote(system.bodies[outcome.first].name);
-  const std::string what = outcome.end == RunEnd::collision
-                               ? " brings " + first + " and " + quote(system.bodies[outcome.second].name) +
-                                     " to one place"
-                               : " leaves the state of " + first + " not finite";
+  const std::string what =
+      outcome.end == RunEnd::collision
+          ? " brings " + first + " and " + quote(system.bodies[outcome.second].name) + " to one place"
+          : " leaves the state of " + first + " not finite";
   return when + what + ": the run is stopped there, with no row for that step";
 }
 
