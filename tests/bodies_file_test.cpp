@@ -54,10 +54,11 @@ TEST(BodiesFile, TakesTheColumnsInAnyOrderAndTheFormsEditorsWrite) {
   const System plain = system_of(header + sun + earth);
   // Columns shuffled; CR LF line ends, a byte-order mark, empty lines, no
   // line feed at the end; -0 as a GM of 0.
-  const std::string shuffled = "\xef\xbb\xbfvz_m_s,x_m,name,vy_m_s,gm_m3_s2,z_m,vx_m_s,y_m\r\n\r\n"
-                               "0,0,sun,0,1.32712440018e20,0,0,0\r\n"
-                               "0,1.496e11,earth,29780,398600.4418e9,0,0,0\r\n\n"
-                               "0,5,dust,0,-0,0,0,0";
+  const std::string shuffled =
+      "\xef\xbb\xbfvz_m_s,x_m,name,vy_m_s,gm_m3_s2,z_m,vx_m_s,y_m\r\n\r\n"
+      "0,0,sun,0,1.32712440018e20,0,0,0\r\n"
+      "0,1.496e11,earth,29780,398600.4418e9,0,0,0\r\n\n"
+      "0,5,dust,0,-0,0,0,0";
   const System s = system_of(shuffled);
   ASSERT_EQ(s.bodies.size(), 3U);
   for (std::size_t i = 0; i < 2; ++i) {

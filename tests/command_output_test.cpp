@@ -283,10 +283,8 @@ TEST(CommandRefusals, AreExactlyOneLineWhateverTheArgument) {
       {"--jobs", ""},
   };
   const std::vector<std::vector<std::string>> system = {
-      {"--bodies", "x\nhelioloop-system: fake"},
-      {"--bodies", "\x1b[31mred.csv"},
-      {"--bodies", std::string(100'000, 'b')},
-      {"--bodies", "/", "--steps", huge},
+      {"--bodies", "x\nhelioloop-system: fake"}, {"--bodies", "\x1b[31mred.csv"},
+      {"--bodies", std::string(100'000, 'b')},   {"--bodies", "/", "--steps", huge},
       {"--bodies", "/", "--method", "\xff\xfe"},
   };
   for (const auto& [name, cases] : {std::pair{"helioloop-orbit", orbit}, std::pair{"helioloop-study", study},

@@ -28,8 +28,8 @@
 namespace helioloop {
 namespace {
 
-constexpr double step = 1800;                    // s
-constexpr std::int64_t steps_a_year = 17532;     // a Julian year of 1800 s steps
+constexpr double step = 1800;                 // s
+constexpr std::int64_t steps_a_year = 17532;  // a Julian year of 1800 s steps
 
 // A row of bodies CSV, name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s, from
 // field `at` on.
@@ -102,8 +102,7 @@ std::map<std::string, double> off_de405(const System& run, const System& ephemer
   const Body& sun = run.bodies.at(0);
   const Body& de405_sun = ephemeris.bodies.at(0);
   for (std::size_t i = 1; i < run.bodies.size(); ++i) {
-    off[run.bodies[i].name] =
-        ((run.bodies[i].pos - sun.pos) - (ephemeris.bodies.at(i).pos - de405_sun.pos)).mag();
+    off[run.bodies[i].name] = ((run.bodies[i].pos - sun.pos) - (ephemeris.bodies.at(i).pos - de405_sun.pos)).mag();
   }
   return off;
 }

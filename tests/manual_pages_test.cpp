@@ -169,7 +169,8 @@ TEST_P(ManualPage, AgreesWithHelp) {
   EXPECT_EQ(help_statuses, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ManualPage, ::testing::Values("helioloop-orbit", "helioloop-study", "helioloop-system"),
+INSTANTIATE_TEST_SUITE_P(Commands, ManualPage,
+                         ::testing::Values("helioloop-orbit", "helioloop-study", "helioloop-system"),
                          [](const auto& info) {
                            return test::instance_name({info.param, {}});
                          });

@@ -54,9 +54,9 @@ TEST(Relativity, TwoBodiesRelativeAccelerationAndEnergy) {
     ASSERT_TRUE(eih(pos, vel, acc, 0));
     const Vect3d newtonian = n * (-m / (r_len * r_len));
     const Vect3d pn = (acc[1] - acc[0]) - newtonian;
-    const Vect3d expected = (n * (2 * (2 + eta) * m / r_len - (1 + 3 * eta) * v2 + 1.5 * eta * rdot * rdot) +
-                             v * (2 * (2 - eta) * rdot)) *
-                            (m / (r_len * r_len * c2));
+    const Vect3d expected =
+        (n * (2 * (2 + eta) * m / r_len - (1 + 3 * eta) * v2 + 1.5 * eta * rdot * rdot) + v * (2 * (2 - eta) * rdot)) *
+        (m / (r_len * r_len * c2));
     EXPECT_LT((pn - expected).mag(), 1e-5 * expected.mag()) << b.gm1 << ", " << b.gm2;
 
     if (b.gm2 > 0) {
@@ -91,7 +91,8 @@ TEST(Relativity, LeadMovesTheVelocityByTheNewtonianPull) {
 }
 
 TEST(Relativity, TwoBodiesAtOnePlaceAreNamed) {
-  const System s{{{"a", 1e20, {0, 0, 0}, {0, 0, 0}}, {"b", 0, {1e9, 0, 0}, {0, 0, 0}}, {"c", 1e10, {1e9, 0, 0}, {0, 0, 0}}}};
+  const System s{
+      {{"a", 1e20, {0, 0, 0}, {0, 0, 0}}, {"b", 0, {1e9, 0, 0}, {0, 0, 0}}, {"c", 1e10, {1e9, 0, 0}, {0, 0, 0}}}};
   detail::RelativisticAccelerations eih{s};
   const std::vector<Vect3d> pos{s.bodies[0].pos, s.bodies[1].pos, s.bodies[2].pos};
   const std::vector<Vect3d> vel(3, Vect3d{0, 0, 0});

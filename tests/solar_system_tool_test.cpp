@@ -85,8 +85,8 @@ TEST(SolarSystem, RelativityIsItsOwnEnergy) {
 
 TEST(SolarSystem, EpochDatesABodiesFilesRows) {
   const std::string epoch = "2440400.5";
-  const test::Outcome ran =
-      system_run({"--bodies", HELIOLOOP_SOLAR_SYSTEM_CSV, "--epoch", epoch, "--step", "43200", "--steps", "3", "--every", "1"});
+  const test::Outcome ran = system_run(
+      {"--bodies", HELIOLOOP_SOLAR_SYSTEM_CSV, "--epoch", epoch, "--step", "43200", "--steps", "3", "--every", "1"});
   ASSERT_EQ(ran.status, 0) << ran.err;
   const std::vector<std::string> rows = lines(ran.out);
   ASSERT_EQ(rows.size(), 1U + 11 * 4);

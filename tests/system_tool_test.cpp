@@ -145,12 +145,28 @@ TEST(SystemBenchmark, EachMethodMakesItsSteps) {
   }
 }
 
+// The engine keeps the massive bodies first; the rows keep the file's order.
+TEST(SystemRows, FollowTheFilesOrderWithATestParticleFirst) {
+  const BodiesFile file{header + "probe,0,1.496e11,0,0,0,29780,0\nsun,1.32712440018e20,0,0,0,0,0,0\n" +
+                        "earth,3.986e14,0,1.496e11,0,-29780,0,0\n"};
+  const test::Outcome o = system_run({"--bodies", file.path(), "--steps", "2", "--every", "1"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> rows = lines(o.out);
+  ASSERT_EQ(rows.size(), 10U);
+  const char* const order[] = {"probe", "sun", "earth"};
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_EQ(fields(rows[i])[1], order[(i - 1) % 3]) << rows[i];
+  }
+  // The probe feels the Sun: its velocity turns after the first step.
+  EXPECT_NE(fields(rows[4])[5], "0");
+}
+
 // The summary's errors against those the test works out from the start's
 // and the last step's rows, by explicit Euler, whose energy and angular
 // momentum drift by percents.
 TEST(SystemSummary, IsTheRowsOwnErrors) {
-  const std::vector<std::string> run = {"--bodies", benchmark, "--method", "explicit", "--step", benchmark_step,
-                                        "--steps", "1000"};
+  const std::vector<std::string> run = {"--bodies", benchmark,      "--method", "explicit",
+                                        "--step",   benchmark_step, "--steps",  "1000"};
   std::vector<std::string> rows_args = run;
   rows_args.insert(rows_args.end(), {"--every", "1000"});
   const test::Outcome o = system_run(rows_args);
@@ -199,6 +215,16 @@ TEST(SystemSummary, IsTheRowsOwnErrors) {
   EXPECT_NEAR(row[2], energy_error, std::fabs(energy_error) * 1e-9);
   EXPECT_GT(l_error, 1e-2);
   EXPECT_NEAR(row[4], l_error, l_error * 1e-9);
+}
+
+// A Sun at rest and a test particle: no energy and no angular momentum to
+// be relative to, so the errors are nan, as pandas and gnuplot read it.
+TEST(SystemSummary, IsNanWhereTheStartsFigureIs0) {
+  const BodiesFile probe{header + "sun,1.32712440018e20,0,0,0,0,0,0\nprobe,0,1.496e11,0,0,0,29780,0\n"};
+  const test::Outcome o = system_run({"--bodies", probe.path(), "--steps", "3", "--summary", "--energies"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(lines(o.out).size(), 2U);
+  EXPECT_EQ(lines(o.out)[1], "3,3,nan,nan,nan,0,0");
 }
 
 struct SamplesCase {
@@ -309,39 +335,49 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SystemRefusal,
     ::testing::Values(
         Refusal{"no such system", {"--system", "moon"}, "--system 'moon': the built-in system is solar"},
-        Refusal{"system and bodies", {"--system", "solar", "--bodies", benchmark},
+        Refusal{"system and bodies",
+                {"--system", "solar", "--bodies", benchmark},
                 "--system and --bodies both name the bodies: give one"},
-        Refusal{"epoch of the solar system", {"--epoch", "2451545"},
+        Refusal{"epoch of the solar system",
+                {"--epoch", "2451545"},
                 "--epoch dates a bodies file's states; the solar system's are at J2000"},
         Refusal{"epoch not a number", {"--bodies", benchmark, "--epoch", "J2000"}, "--epoch 'J2000' is not a decimal"},
         Refusal{"relativity with a value", {"--relativity=1"}, "option '--relativity' takes no value"},
-        Refusal{"no such file", {"--bodies", "/nonexistent/b.csv"},
+        Refusal{"no such file",
+                {"--bodies", "/nonexistent/b.csv"},
                 "--bodies '/nonexistent/b.csv': cannot read it: No such file or directory (os error 2)"},
         Refusal{"a directory", {"--bodies", "/"}, "--bodies '/': cannot read it: Is a directory (os error 21)"},
         Refusal{"empty name", {"--bodies="}, "option '--bodies' needs a file name"},
-        Refusal{"unknown method", {"--bodies", benchmark, "--method", "euler"},
+        Refusal{"unknown method",
+                {"--bodies", benchmark, "--method", "euler"},
                 "--method 'euler': the method is one of semi-implicit, explicit, leapfrog, rk4, yoshida4"},
         Refusal{"zero step", {"--bodies", benchmark, "--step", "0"}, "--step '0': the step must be greater than 0"},
         Refusal{"negative step", {"--bodies", benchmark, "--step", "-1"}, "--step '-1': the step must be"},
         Refusal{"step not a number", {"--bodies", benchmark, "--step", "1s"}, "--step '1s' is not a decimal number"},
         Refusal{"negative span", {"--bodies", benchmark, "--days", "-1"}, "--days '-1': the span must be 0 or more"},
-        Refusal{"steps not whole", {"--bodies", benchmark, "--steps", "1.5"},
+        Refusal{"steps not whole",
+                {"--bodies", benchmark, "--steps", "1.5"},
                 "--steps '1.5': N is a whole number of steps, 0 or more"},
         Refusal{"negative steps", {"--bodies", benchmark, "--steps", "-1"}, "--steps '-1': N is a whole number"},
-        Refusal{"too many steps", {"--bodies", benchmark, "--steps", "9007199254740993"},
+        Refusal{"too many steps",
+                {"--bodies", benchmark, "--steps", "9007199254740993"},
                 "--steps '9007199254740993': more than 2^53 steps"},
-        Refusal{"too long a span", {"--bodies", benchmark, "--step", "1", "--years", "1e9"},
+        Refusal{"too long a span",
+                {"--bodies", benchmark, "--step", "1", "--years", "1e9"},
                 "--step '1' --years '1e9': more than 2^53 steps"},
         Refusal{"span overflows", {"--bodies", benchmark, "--years", "1e305"}, "--years '1e305': more than 2^53"},
-        Refusal{"two spans", {"--bodies", benchmark, "--days", "1", "--steps", "3"},
+        Refusal{"two spans",
+                {"--bodies", benchmark, "--days", "1", "--steps", "3"},
                 "--steps and --days both set the span: give one"},
         Refusal{"every 0", {"--bodies", benchmark, "--every", "0"}, "--every '0': N is a whole number of steps, 1"},
-        Refusal{"every with summary", {"--bodies", benchmark, "--every", "2", "--summary"},
+        Refusal{"every with summary",
+                {"--bodies", benchmark, "--every", "2", "--summary"},
                 "--every spaces rows, and --summary writes none"},
-        Refusal{"energies without summary", {"--bodies", benchmark, "--energies"},
+        Refusal{"energies without summary",
+                {"--bodies", benchmark, "--energies"},
                 "--energies adds columns to the summary: give --summary with it"},
         Refusal{"flag with a value", {"--bodies", benchmark, "--summary=yes"}, "option '--summary' takes no value"},
-        Refusal{"unknown option", {"--bodies", benchmark, "--planets"}, "unknown option '--planets'"},
+        Refusal{"unknown option", {"--bodies", benchmark, "--planets", "8"}, "unknown option '--planets'"},
         Refusal{"operand", {"bodies.csv"}, "unexpected argument 'bodies.csv'"}),
     [](const auto& info) {
       std::string name = info.param.name;
@@ -357,8 +393,7 @@ TEST(SystemBodiesFile, FaultIsRefusedNamingTheFileAndTheLine) {
   const BodiesFile bad{header + "sun,1.3e20,0,0,0,0,0,0\nearth,4e14,1.5e11,0,0,0,3e4\n"};
   const std::string output = bad.path() + ".out";
   const test::Outcome o = system_run({"--bodies", bad.path(), "--output", output});
-  test::expect_refused(o, program,
-                       "--bodies '" + bad.path() + "', line 3: 7 fields where the header has 8 columns");
+  test::expect_refused(o, program, "--bodies '" + bad.path() + "', line 3: 7 fields where the header has 8 columns");
   EXPECT_EQ(::access(output.c_str(), F_OK), -1) << "an --output file made";
 }
 
@@ -367,15 +402,13 @@ TEST(SystemBodiesFile, DashIsStandardInput) {
       system_run({"--bodies", benchmark, "--step", benchmark_step, "--steps", "3", "--summary"});
   ASSERT_EQ(from_file.status, 0) << from_file.err;
   // The launcher gives no input of its own: a shell's redirection does.
-  const test::Outcome o = test::run("/bin/sh", {.args = {"-c", "\"$0\" --bodies - --step " + benchmark_step +
-                                                                   " --steps 3 --summary < \"$1\"",
-                                                             std::string{HELIOLOOP_TOOLS_DIR} + "/" + program,
-                                                             benchmark}});
+  const test::Outcome o = test::run(
+      "/bin/sh", {.args = {"-c", "\"$0\" --bodies - --step " + benchmark_step + " --steps 3 --summary < \"$1\"",
+                           std::string{HELIOLOOP_TOOLS_DIR} + "/" + program, benchmark}});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, from_file.out);
-  const test::Outcome bad = test::run(
-      "/bin/sh",
-      {.args = {"-c", "printf 'name\\n' | \"$0\" --bodies -", std::string{HELIOLOOP_TOOLS_DIR} + "/" + program}});
+  const test::Outcome bad = test::run("/bin/sh", {.args = {"-c", "printf 'name\\n' | \"$0\" --bodies -",
+                                                           std::string{HELIOLOOP_TOOLS_DIR} + "/" + program}});
   test::expect_refused(bad, program, "--bodies '-' (standard input), line 1: no column 'gm_m3_s2'");
 }
 

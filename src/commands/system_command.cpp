@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,7 +63,8 @@ last step, or the run's result in one row.
                           bodies, each with JPL's DE405 GM and barycentric
                           ICRF state at J2000 (JD 2451545.0 TDB)
   --bodies FILE           or the bodies, CSV with the header row
-                          )" + bodies_header() + R"(
+                          )" + bodies_header() +
+                              R"(
                           (its columns in any order) and one body a row:
                           its name, G times its mass in m^3/s^2 (0 for a
                           test particle), its position (m) and velocity
@@ -71,7 +74,8 @@ last step, or the run's result in one row.
                           the rows then carry the date (jd_tdb)
   --relativity            the Einstein-Infeld-Hoffmann first post-Newtonian
                           terms (beta = gamma = 1), as DE405 is integrated
-  --method )" + method_names_joined("|") + R"(
+  --method )" + method_names_joined("|") +
+                              R"(
                           semi-implicit Euler (default), explicit Euler, the
                           kick-drift-kick leapfrog, the classical Runge-Kutta
                           of order 4, or Yoshida's fourth-order composition
@@ -140,6 +144,7 @@ struct Request {
   System system;
   std::optional<double> epoch;  // TDB Julian date of the start
   ForceModel force = ForceModel::newtonian;
+  double start_energy = 0;  // G·E, m⁵/s⁴
   Method method = Method::semi_implicit;
   double step = default_step;
   std::int64_t steps = 0;
@@ -191,13 +196,17 @@ std::variant<std::string, int> contents(const std::string& path) {
   if (fd == -1) {
     return errno;
   }
+  // Read into the string itself: nothing large on the stack, which may be
+  // small.
+  constexpr std::size_t chunk = 65536;
   std::string text;
-  char buffer[8192];
+  std::size_t size = 0;
   int error = 0;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    text.resize(size + chunk);
+    const ssize_t got = ::read(fd, text.data() + size, chunk);
     if (got > 0) {
-      text.append(buffer, static_cast<std::size_t>(got));
+      size += static_cast<std::size_t>(got);
     } else if (got == 0) {
       break;
     } else if (errno != EINTR) {
@@ -205,6 +214,7 @@ std::variant<std::string, int> contents(const std::string& path) {
       break;
     }
   }
+  text.resize(size);
   if (fd != STDIN_FILENO) {
     ::close(fd);
   }
@@ -214,7 +224,13 @@ std::variant<std::string, int> contents(const std::string& path) {
   return text;
 }
 
-System load(const CommandLine& line, const std::string& path) {
+// The system of the bodies file, and its energy.
+// G·E of the run's force: the first post-Newtonian energy for a relativistic run.
+double energy_of(const System& system, ForceModel force) {
+  return force == ForceModel::relativistic ? relativistic_energy(system) : energy(system);
+}
+
+std::pair<System, double> load(const CommandLine& line, const std::string& path, ForceModel force) {
   const std::string named = "--bodies " + (path == "-" ? std::string{"'-' (standard input)"} : quote(path));
   std::variant<std::string, int> text = contents(path);
   if (const int* error = std::get_if<int>(&text)) {
@@ -226,10 +242,11 @@ System load(const CommandLine& line, const std::string& path) {
   }
   System system = std::move(std::get<System>(read));
   // The summary's figures, and the run's start, must be numbers.
-  if (const double e = energy(system); !std::isfinite(e)) {
+  const double e = energy_of(system, force);
+  if (!std::isfinite(e)) {
     line.refuse(named + ": the system's energy comes out as " + shortest(e) + ", beyond the range of a double");
   }
-  return system;
+  return {std::move(system), e};
 }
 
 std::string given(std::string_view option, std::string_view text) { return std::string{option} + " " + quote(text); }
@@ -360,15 +377,17 @@ Request parse(int argc, const char* const* argv) {
   }
   // Last: a file is read only for a command line that runs.
   if (bodies) {
-    request.system = load(line, *bodies);
+    std::tie(request.system, request.start_energy) = load(line, *bodies, request.force);
   } else {
     request.system = std::get<System>(read_bodies(solar_system_j2000_csv()));
+    request.start_energy = energy_of(request.system, request.force);
     request.epoch = j2000_jd_tdb;
   }
   return request;
 }
 
-std::string number(double value) { return formatted("%.17g", value); }
+// Any NaN as "nan", whatever its sign: the summary's where a start's figure is 0.
+std::string number(double value) { return std::isnan(value) ? "nan" : formatted("%.17g", value); }
 
 double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y - b.y, a.z - b.z}.mag(); }
 
@@ -376,17 +395,20 @@ double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y
 // summary.
 class Watch final : public SystemObserver {
  public:
-  Watch(const Request& request, const System& start, Output& out)
+  Watch(const Request& request, Output& out)
       : request_{request},
         out_{out},
-        start_energy_{energy_of(start)},
-        start_momentum_{angular_momentum(start)},
+        start_energy_{request.start_energy},
+        end_energy_{start_energy_},
+        start_momentum_{angular_momentum(request.system)},
         progress_{program, request.steps, !request.quiet && Progress::on_terminal()} {}
 
   bool sample(std::int64_t step, double time, const System& system) override {
     progress_.at(step);
     if (request_.summary) {
-      const double error = std::fabs(energy_of(system) - start_energy_) / std::fabs(start_energy_);
+      // Every step's, the last one's the end's.
+      end_energy_ = step == 0 ? start_energy_ : energy_of(system, request_.force);
+      const double error = std::fabs(end_energy_ - start_energy_) / std::fabs(start_energy_);
       // NaN for a start energy of 0 is kept: no step can be said the largest.
       largest_ = error > largest_ || std::isnan(error) ? error : largest_;
     } else if (step % request_.every == 0 || step == request_.steps) {
@@ -400,13 +422,12 @@ class Watch final : public SystemObserver {
     if (!request_.summary) {
       return;
     }
-    const double end_energy = energy_of(end);
     const Vect3d l = angular_momentum(end);
     std::string row = std::to_string(outcome.steps) + "," + std::to_string(outcome.force_evaluations);
-    std::vector<double> figures{(end_energy - start_energy_) / std::fabs(start_energy_), largest_,
+    std::vector<double> figures{(end_energy_ - start_energy_) / std::fabs(start_energy_), largest_,
                                 distance(l, start_momentum_) / start_momentum_.mag()};
     if (request_.energies) {
-      figures.insert(figures.end(), {start_energy_, end_energy});
+      figures.insert(figures.end(), {start_energy_, end_energy_});
     }
     for (const double figure : figures) {
       row += ',';
@@ -418,11 +439,6 @@ class Watch final : public SystemObserver {
   void clear_progress() { progress_.clear(); }
 
  private:
-  // G·E, the first post-Newtonian energy for a relativistic run.
-  [[nodiscard]] double energy_of(const System& system) const {
-    return request_.force == ForceModel::relativistic ? relativistic_energy(system) : energy(system);
-  }
-
   void write(double time, const System& system) {
     const double days = time / seconds_per_day;
     std::string day = number(days);
@@ -431,15 +447,16 @@ class Watch final : public SystemObserver {
       day += number(*request_.epoch + days);
     }
     for (const Body& b : system.bodies) {
-      out_.write(day + "," + b.name +
-                 formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y,
-                           b.vel.z));
+      out_.write(
+          day + "," + b.name +
+          formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z));
     }
   }
 
   const Request& request_;
   Output& out_;
   double start_energy_;
+  double end_energy_;
   Vect3d start_momentum_;
   double largest_ = 0;
   Progress progress_;
@@ -462,10 +479,10 @@ std::string stopped(const RunOutcome& outcome, const Request& request, const Sys
   const std::string when = "step " + std::to_string(step) + " (day " +
                            formatted("%.6g", static_cast<double>(step) * request.step / seconds_per_day) + ")";
   const std::string first = quote(system.bodies[outcome.first].name);
-  const std::string what = outcome.end == RunEnd::collision
-                               ? " brings " + first + " and " + quote(system.bodies[outcome.second].name) +
-                                     " to one place"
-                               : " leaves the state of " + first + " not finite";
+  const std::string what =
+      outcome.end == RunEnd::collision
+          ? " brings " + first + " and " + quote(system.bodies[outcome.second].name) + " to one place"
+          : " leaves the state of " + first + " not finite";
   return when + what + ": the run is stopped there, with no row for that step";
 }
 
@@ -479,7 +496,7 @@ int system_command(int argc, const char* const* argv) {
   // The header before the run, so that a lost output is told at once.
   out.line(header(request));
   out.flush();
-  Watch watch{request, system, out};
+  Watch watch{request, out};
   const FixedStepRun settings{
       .method = request.method, .force = request.force, .step = request.step, .steps = request.steps};
   const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, watch);

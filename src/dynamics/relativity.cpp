@@ -101,9 +101,9 @@ bool RelativisticAccelerations::operator()(std::span<const Vect3d> pos, std::spa
 
 double relativistic_energy(const System& system) {
   const std::vector<Body>& b = system.bodies;
-  double kinetic = 0;        // Σ ⅜ μ v⁴
-  double pairs = 0;          // Σ_{a<b} (μ_a μ_b / r_ab)(³⁄₂ (v_a² + v_b²) − ⁷⁄₂ v_a·v_b − ½ (v_a·n)(v_b·n))
-  double potential = 0;      // Σ_a μ_a (Σ_{b≠a} μ_b / r_ab)²
+  double kinetic = 0;  // Σ ⅜ μ v⁴
+  double pairs = 0;  // Σ_{a<b} (μ_a μ_b / r_ab)(³⁄₂ (v_a² + v_b²) − ⁷⁄₂ v_a·v_b − ½ (v_a·n)(v_b·n))
+  double potential = 0;  // Σ_a μ_a (Σ_{b≠a} μ_b / r_ab)²
   for (std::size_t i = 0; i < b.size(); ++i) {
     const double vi2 = b[i].vel.sumsq();
     kinetic += 0.375 * b[i].gm * (vi2 * vi2);
