@@ -15,11 +15,12 @@
 #include <fstream>
 #include <map>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "commands/bodies_file.hpp"
 #include "dynamics/relativity.hpp"
 #include "dynamics/solar_system_start.hpp"
 #include "dynamics/system.hpp"
@@ -31,43 +32,35 @@ namespace {
 constexpr double step = 1800;                 // s
 constexpr std::int64_t steps_a_year = 17532;  // a Julian year of 1800 s steps
 
-// A row of bodies CSV, name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s, from
-// field `at` on.
-Body body_of(const std::vector<std::string>& f, std::size_t at) {
-  const auto num = [&](std::size_t k) { return std::stod(f[at + k]); };
-  return {f[at], num(1), {num(2), num(3), num(4)}, {num(5), num(6), num(7)}};
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> f;
-  std::stringstream in{line};
-  for (std::string field; std::getline(in, field, ',');) {
-    f.push_back(field);
+// A bodies file's text as the command reads it.
+System read(const std::string& text) {
+  std::variant<System, tools::BodiesFault> read = tools::read_bodies(text);
+  if (const auto* fault = std::get_if<tools::BodiesFault>(&read)) {
+    ADD_FAILURE() << "line " << fault->line << ": " << fault->why;
+    return {};
   }
-  return f;
+  return std::get<System>(read);
 }
 
-System j2000() {
-  System s;
-  std::stringstream in{std::string{solar_system_j2000_csv()}};
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    s.bodies.push_back(body_of(fields(line), 0));
-  }
-  return s;
-}
+System j2000() { return read(std::string{solar_system_j2000_csv()}); }
 
-// DE405 at the dates of tests/de405_states.csv.
+// DE405 at the dates of tests/de405_states.csv: its rows are bodies files'
+// each after its date, jd_tdb.
 const std::map<double, System>& de405() {
   static const std::map<double, System> states = [] {
-    std::map<double, System> all;
+    std::map<double, std::string> texts;
     std::ifstream in{HELIOLOOP_DE405_STATES};
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-      const std::vector<std::string> f = fields(line);
-      all[std::stod(f[0])].bodies.push_back(body_of(f, 1));
+    std::string header;
+    std::getline(in, header);
+    header.erase(0, header.find(',') + 1);
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t comma = line.find(',');
+      std::string& text = texts[std::stod(line.substr(0, comma))];
+      text += (text.empty() ? header + "\n" : "") + line.substr(comma + 1) + "\n";
+    }
+    std::map<double, System> all;
+    for (const auto& [jd, text] : texts) {
+      all[jd] = read(text);
     }
     return all;
   }();
