@@ -1,5 +1,6 @@
 #include "dynamics/relativity.hpp"
 
+#include "dynamics/fma_copy.hpp"
 #include "power/inverse_three_halves.hpp"
 
 namespace helioloop {
@@ -36,8 +37,9 @@ RelativisticAccelerations::RelativisticAccelerations(const System& system)
 // with a_j the Newtonian acceleration. Taken as the Newtonian sum plus 1/c²
 // times the sum of the corrections, j in increasing order for each i, so
 // that the corrections (some 10⁻⁷ of gravity) keep all their bits.
-bool RelativisticAccelerations::operator()(std::span<const Vect3d> pos, std::span<const Vect3d> vel,
-                                           std::span<Vect3d> acc, double lead) {
+template <Power power>
+bool RelativisticAccelerations::evaluate(std::span<const Vect3d> pos, std::span<const Vect3d> vel,
+                                         std::span<Vect3d> acc, double lead) {
   const std::size_t n = gm_.size();
   bool apart = true;
   for (std::size_t i = 0; i < n; ++i) {
@@ -52,7 +54,7 @@ bool RelativisticAccelerations::operator()(std::span<const Vect3d> pos, std::spa
         }
         apart = false;
       }
-      p.inv_r3 = inverse_three_halves<native_power>(r2);
+      p.inv_r3 = inverse_three_halves<power>(r2);
       p.inv_r = r2 * p.inv_r3;
     }
   }
@@ -95,6 +97,32 @@ bool RelativisticAccelerations::operator()(std::span<const Vect3d> pos, std::spa
     acc[i] = newtonian_[i] + correction * inv_c2;
   }
   return apart;
+}
+
+#if defined(HELIOLOOP_FMA_COPY)
+// The evaluation compiled once more for processors with FMA, as the
+// Newtonian run is (src/dynamics/fma_copy.hpp): the same bits, sooner.
+// Contraction stays off in here too.
+[[gnu::target("fma"), gnu::flatten]] bool RelativisticAccelerations::evaluate_fma(std::span<const Vect3d> pos,
+                                                                                 std::span<const Vect3d> vel,
+                                                                                 std::span<Vect3d> acc, double lead) {
+  return evaluate<Power::exact_fma>(pos, vel, acc, lead);
+}
+#else
+bool RelativisticAccelerations::evaluate_fma(std::span<const Vect3d> pos, std::span<const Vect3d> vel,
+                                             std::span<Vect3d> acc, double lead) {
+  return evaluate<native_power>(pos, vel, acc, lead);
+}
+#endif
+
+bool RelativisticAccelerations::operator()(std::span<const Vect3d> pos, std::span<const Vect3d> vel,
+                                           std::span<Vect3d> acc, double lead) {
+#if defined(HELIOLOOP_FMA_COPY)
+  if (has_fma()) {
+    return evaluate_fma(pos, vel, acc, lead);
+  }
+#endif
+  return evaluate<native_power>(pos, vel, acc, lead);
 }
 
 }  // namespace detail

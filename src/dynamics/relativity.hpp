@@ -12,6 +12,7 @@
 
 #include "dynamics/system.hpp"
 #include "dynamics/vect3d.hpp"
+#include "power/inverse_three_halves.hpp"
 
 namespace helioloop {
 
@@ -47,6 +48,10 @@ class RelativisticAccelerations {
   [[nodiscard]] std::size_t second() const { return second_; }
 
  private:
+  template <Power power>
+  bool evaluate(std::span<const Vect3d> pos, std::span<const Vect3d> vel, std::span<Vect3d> acc, double lead);
+  bool evaluate_fma(std::span<const Vect3d> pos, std::span<const Vect3d> vel, std::span<Vect3d> acc, double lead);
+
   struct Pair {
     Vect3d d{0, 0, 0};  // r_j − r_i, i < j
     double inv_r = 0;   // 1/r_ij
