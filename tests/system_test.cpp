@@ -169,7 +169,12 @@ TEST(SystemForces, PairsInTheStatedOrder) {
   System probe_second = four_bodies();
   probe_second.bodies.insert(probe_second.bodies.begin() + 1, probe_second.bodies.back());
   probe_second.bodies.pop_back();
-  for (System s : {four_bodies(), probe_second}) {
+  // Pulls of one size, where no term's last bits vanish in a larger one.
+  const System balanced{{{"a", 1.0e20, {1.0e11, 0, 0}, {0, 0, 0}},
+                         {"b", 1.1e20, {-1.3e11, 2.0e10, 1.0e9}, {0, 0, 0}},
+                         {"probe", 0, {3.0e9, 7.0e9, -2.0e9}, {0, 0, 0}},
+                         {"c", 0.9e20, {2.0e10, 1.2e11, -3.0e10}, {0, 0, 0}}}};
+  for (System s : {four_bodies(), probe_second, balanced}) {
     for (Body& b : s.bodies) {
       b.vel = {0, 0, 0};
     }
@@ -320,13 +325,18 @@ TEST(SystemRun, EndsOnTheObserversWordACollisionOrANonFiniteState) {
     EXPECT_EQ(samples.steps, (std::vector<std::int64_t>{0, 1}));
   }
   {
-    // A pull that overflows: the velocity is infinite after the first kick.
-    System s{{{"a", 1e300, {0, 0, 0}, {0, 0, 0}}, {"b", 1e300, {1e-10, 0, 0}, {0, 0, 0}}}};
-    Samples samples;
-    const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 10}, {}, samples);
-    EXPECT_EQ(out.end, RunEnd::not_finite);
-    EXPECT_EQ(out.steps, 1);
-    EXPECT_EQ(out.first, 0U);
+    // A pull that overflows: the velocity is infinite after the first kick,
+    // and the position too where the drift follows it (explicit Euler's
+    // drift comes first).
+    for (const Method method : {Method::semi_implicit, Method::explicit_euler}) {
+      System s{{{"a", 1e300, {0, 0, 0}, {0, 0, 0}}, {"b", 1e300, {1e-10, 0, 0}, {0, 0, 0}}}};
+      Samples samples;
+      const RunOutcome out = run(s, {method, ForceModel::newtonian, 1, 10}, {}, samples);
+      EXPECT_EQ(out.end, RunEnd::not_finite);
+      EXPECT_EQ(out.steps, 1);
+      EXPECT_EQ(out.first, 0U);
+      EXPECT_EQ(s.bodies[0].pos.finite(), method == Method::explicit_euler);
+    }
   }
   Samples samples;
   System s = four_bodies();
