@@ -7,34 +7,24 @@
 
 namespace helioloop::tools {
 
-namespace {
-
-double dot(const Vect3d& a, const Vect3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vect3d minus(const Vect3d& a, const Vect3d& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vect3d cross(const Vect3d& a, const Vect3d& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-}  // namespace
-
 PositionError position_error(const State& exact, const Vect3d& computed) {
   const Vect3d& re = exact.pos;
-  const Vect3d d = minus(computed, re);
+  const Vect3d d = computed - re;
   const double re_length = wide_magnitude(re);
   // Each part from d, not from r: a small error keeps its digits.
   // |r| − |r_e| = d·(r + r_e) / (|r| + |r_e|).
-  const Vect3d both{computed.x + re.x, computed.y + re.y, computed.z + re.z};
-  const double radius = dot(d, both) / (wide_magnitude(computed) + re_length);
-  const Vect3d h = cross(re, exact.vel);
+  const Vect3d both = computed + re;
+  const double radius = d.dot(both) / (wide_magnitude(computed) + re_length);
+  const Vect3d h = re.cross(exact.vel);
   const double h_length = wide_magnitude(h);
   const Vect3d n{h.x / h_length, h.y / h_length, h.z / h_length};
   // r_e × r = r_e × d; the angle's cosine side r_e·r = |r_e|² + r_e·d.
-  const double ahead = dot(cross(re, d), n);
-  const double level = re_length * re_length + dot(re, d);
+  const double ahead = re.cross(d).dot(n);
+  const double level = re_length * re_length + re.dot(d);
   // The project's own atan2, + - × ÷ and √ only: the same bits on every
   // target, as the exact orbit's.
   const double phase = dd::atan2(dd::from(ahead), dd::from(level)).hi;
-  return {wide_magnitude(d), radius, phase, dot(d, n)};
+  return {wide_magnitude(d), radius, phase, d.dot(n)};
 }
 
 void SecularTrend::add(double time, double value) {

@@ -7,6 +7,7 @@
 
 #include "commands/command_line.hpp"
 #include "dynamics/bodies.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/starts.hpp"
 #include "dynamics/wide_range.hpp"
 
