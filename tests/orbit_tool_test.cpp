@@ -21,7 +21,9 @@
 
 #include "launch.hpp"
 #include "dynamics/methods.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 #include "dynamics/vect3d.hpp"
@@ -857,6 +859,37 @@ TEST(OrbitRowsOptions, TheTimeIsTheStepCountTimesTheStep) {
   ASSERT_EQ(t.rows.size(), 49U);
   for (std::size_t i = 0; i < t.rows.size(); ++i) {
     EXPECT_EQ(test::bits(t.at(i, "time_days")), test::bits(static_cast<double>(i) * 1000 * 1.8 / 86400)) << i;
+  }
+}
+
+// The command runs on the engine: every row's state is the one-body loop's
+// with the correctly rounded power, bit for bit, for every method and
+// form.
+TEST(OrbitRows, AreTheLoopsStatesWithTheCorrectlyRoundedPower) {
+  for (const MethodName& m : method_names) {
+    for (const VelocityUpdate form : {VelocityUpdate::folded, VelocityUpdate::stepwise}) {
+      SCOPED_TRACE(m.name);
+      const bool folded = form == VelocityUpdate::folded;
+      const Table t = run_table({"--method", m.name, "--step", "20000", "--years", "3", "--every", "1", "--form",
+                                 folded ? "folded" : "stepwise", "--state", "1.4e11,2e10,1e10,-3000,29000,2000"});
+      RunSettings settings = programs::simulator;
+      settings.method = m.method;
+      settings.form = form;
+      settings.dt = 20000;
+      settings.span = 3 * duration;
+      settings.start = {{1.4e11, 2e10, 1e10}, {-3000, 29000, 2000}};
+      std::vector<StepState> loop;
+      run_orbit<native_power>(settings, [&](const StepState& s) { loop.push_back(s); });
+      ASSERT_EQ(t.rows.size(), loop.size() + 1);
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        const StepState& s = loop[i];
+        const double want[] = {s.pos.x, s.pos.y, s.pos.z, s.vel.x, s.vel.y, s.vel.z, s.r, s.v, s.e};
+        const char* const names[] = {"x_m", "y_m", "z_m", "vx_m_s", "vy_m_s", "vz_m_s", "radius_m", "speed_m_s", "energy_J"};
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+          ASSERT_EQ(test::bits(t.at(i + 1, names[k])), test::bits(want[k])) << "step " << i + 1 << " " << names[k];
+        }
+      }
+    }
   }
 }
 

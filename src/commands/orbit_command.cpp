@@ -13,6 +13,7 @@
 #include "dynamics/wide_range.hpp"
 #include "process/ending.hpp"
 #include "process/start_up.hpp"
+#include "dynamics/system_run.hpp"
 
 namespace helioloop::tools {
 
@@ -112,14 +113,12 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
       out_{out},
       every_{every},
       gm_{G * request.settings.central_mass},
-      start_energy_{start_energy(request.settings)},
+      start_energy_{0},
+      potential_{potential_factor(request.settings.orbiting_mass, request.settings.central_mass)},
       progress_{program, request.steps, !request.quiet && Progress::on_terminal()},
       unbound_said_{false} {
   const State& start = request.settings.start;
-  if (!std::isnormal(start_energy_)) {
-    start_energy_ = wide_energy(wide_magnitude(start.pos), wide_magnitude(start.vel), request.settings.orbiting_mass,
-                                request.settings.central_mass);
-  }
+  start_energy_ = figures(0, start.pos, start.vel).e;
   unbound_said_ = start_energy_ >= 0;
   if (request.exact_error) {
     exact_.emplace(gm_, start);
@@ -144,33 +143,48 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
   }
 }
 
-OrbitSample OrbitWatch::sample(double time, const StepState& s) const {
-  OrbitSample out{time, s.r, s.v, s.e, s.pos, s.vel};
-  const bool r_kept = std::isnormal(s.r2);
-  const bool v_kept = in_square_range(s.v);
+OrbitSample OrbitWatch::figures(double time, const Vect3d& pos, const Vect3d& vel) const {
+  // As the programs' loop computes them, bit for bit.
+  const double r2 = pos.sumsq();
+  OrbitSample out{time, pos.mag(), vel.mag(), 0, pos, vel};
+  out.e = energy(out.r, out.v, request_.settings.orbiting_mass, potential_);
+  const bool r_kept = std::isnormal(r2);
+  const bool v_kept = in_square_range(out.v);
   if (!r_kept) {
-    out.r = wide_magnitude(s.pos);
+    out.r = wide_magnitude(pos);
   }
   if (!v_kept) {
-    out.v = wide_magnitude(s.vel);
+    out.v = wide_magnitude(vel);
   }
-  if (!r_kept || !v_kept || !std::isnormal(s.e)) {
+  if (!r_kept || !v_kept || !std::isnormal(out.e)) {
     out.e = wide_energy(out.r, out.v, request_.settings.orbiting_mass, request_.settings.central_mass);
   }
   return out;
 }
 
-void OrbitWatch::start() {
-  const State& s = request_.settings.start;
-  write(sample(0, StepState{0, s.pos.mag(), s.vel.mag(), start_energy_, s.pos.sumsq(), s.pos, s.vel}));
+bool OrbitWatch::sample(std::int64_t step, double time, const System& system) {
+  const Body& body = system.bodies[1];
+  if (step == 0) {
+    if (!request_.summary) {
+      write(figures(0, body.pos, body.vel));
+    }
+    return true;
+  }
+  return at(step, time, body.pos, body.vel);
 }
 
-bool OrbitWatch::operator()(const StepState& state) {
-  ++step_;
+void OrbitWatch::collided(std::int64_t step) {
+  progress_.clear();
+  failure_ = when(step, static_cast<double>(step) * request_.settings.dt) +
+             " meets the central body at the origin: the run is stopped there, with no row for that step";
+}
+
+bool OrbitWatch::at(std::int64_t step, double time, const Vect3d& pos, const Vect3d& vel) {
+  step_ = step;
   progress_.at(step_);
   // The clock is the step count times the step, each row's time one
   // rounding from the exact one.
-  const OrbitSample s = sample(static_cast<double>(step_) * request_.settings.dt, state);
+  const OrbitSample s = figures(time, pos, vel);
   if (const auto bad = not_finite(s)) {
     failure_ = when(step_, s.time) + " leaves " + std::string{bad->first} + " at " + shortest(bad->second) +
                ": the run is stopped there, with no row for that step";
@@ -302,10 +316,20 @@ int orbit_command(int argc, char** argv) {
   out.line(orbit_header(request));
   out.flush();
   OrbitWatch watch{request, out, request.every.value_or(daily)};
-  if (!request.summary) {
-    watch.start();
+  // The programs' model on the engine: the central body fixed at the
+  // origin, the orbiting one feeling it alone, every step watched.
+  const RunSettings& settings = request.settings;
+  System system{{{"centre", G * settings.central_mass, {0, 0, 0}, {0, 0, 0}},
+                 {"body", G * settings.orbiting_mass, settings.start.pos, settings.start.vel}}};
+  const RunOutcome outcome = run(system, {settings.method, ForceModel::newtonian, settings.dt, request.steps},
+                                 FixedCentre{settings.form, settings.central_mass}, Sampling{1, 0}, watch);
+  if (outcome.end == RunEnd::not_finite) {
+    // Not sampled by the run: the watch names its first figure gone.
+    watch.at(outcome.steps, static_cast<double>(outcome.steps) * settings.dt, system.bodies[1].pos,
+             system.bodies[1].vel);
+  } else if (outcome.end == RunEnd::collision) {
+    watch.collided(outcome.steps + 1);
   }
-  const RunResult result = run_orbit(request.settings, watch);
   if (!watch.failure().empty()) {
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
@@ -313,7 +337,8 @@ int orbit_command(int argc, char** argv) {
     tell(std::string{program} + ": " + watch.failure());
     end_failed(not_finite_status);
   }
-  watch.finish(result.iterations);
+  // The programs count a run's steps after the first.
+  watch.finish(static_cast<std::int32_t>(outcome.steps - 1));
   table.finish();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "commands/orbit_request.hpp"
 #include "commands/progress.hpp"
 #include "dynamics/orbit_run.hpp"
+#include "dynamics/system_run.hpp"
 #include "kepler/elements.hpp"
 #include "kepler/kepler.hpp"
 #include "process/output.hpp"
@@ -53,14 +54,19 @@ class ExactOrbit {
 // Watches every step: ends the run on a figure that is not finite, says
 // once that the orbit is unbound, and writes the sampled rows or gathers the
 // summary.
-class OrbitWatch {
+class OrbitWatch : public SystemObserver {
  public:
   OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t every);
 
-  // The start's row.
-  void start();
+  // The run's start (step 0), whose row it writes, and each step after.
+  bool sample(std::int64_t step, double time, const System& system) override;
 
-  bool operator()(const StepState& state);
+  // A step's state: false, with the failure said, where a figure is not
+  // finite.
+  bool at(std::int64_t step, double time, const Vect3d& pos, const Vect3d& vel);
+
+  // The step that met the central body, which the run left unfinished.
+  void collided(std::int64_t step);
 
   // Why the run was ended early, or empty.
   [[nodiscard]] const std::string& failure() const { return failure_; }
@@ -69,7 +75,7 @@ class OrbitWatch {
   void finish(std::int32_t iterations);
 
  private:
-  [[nodiscard]] OrbitSample sample(double time, const StepState& s) const;
+  [[nodiscard]] OrbitSample figures(double time, const Vect3d& pos, const Vect3d& vel) const;
   void write(const OrbitSample& s);
   void follow_elements(const OrbitSample& s);
   void write_summary(std::int32_t iterations);
@@ -79,6 +85,7 @@ class OrbitWatch {
   std::int64_t every_;
   double gm_;
   double start_energy_;
+  double potential_;  // J·m, of the energy as the programs form it
   Progress progress_;
   bool unbound_said_;
   std::optional<ExactOrbit> exact_;
