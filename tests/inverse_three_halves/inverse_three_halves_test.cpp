@@ -465,15 +465,22 @@ TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
         const three_halves::Hinted rare =
             dekker ? three_halves::hinted_rare<Power::exact_dekker>(x, h.last, h.before, h.earlier)
                    : three_halves::hinted_rare<Power::exact_fma>(x, h.last, h.before, h.earlier);
+        // And every path inline, as the other compiler's callers take it.
+        PowerHint inline_hint = h;
+        const double inlined = dekker ? three_halves::hinted_inline<Power::exact_dekker>(x, inline_hint)
+                                      : three_halves::hinted_inline<Power::exact_fma>(x, inline_hint);
         if (std::isnan(want)) {
           ASSERT_TRUE(std::isnan(got)) << std::hexfloat << x;
           ASSERT_TRUE(std::isnan(rare.value)) << std::hexfloat << x;
+          ASSERT_TRUE(std::isnan(inlined)) << std::hexfloat << x;
         } else {
           ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
           ASSERT_EQ(bits(rare.value), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
+          ASSERT_EQ(bits(inlined), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
         }
+        EXPECT_EQ(bits(inline_hint.last), bits(rare.root)) << std::hexfloat << x << " hint " << h.last;
         // The root it leaves seeds the next call, or is 0 where the general
-        // path took x and the hint starts over.
+        // path took an x off the fast range and the hint starts over.
         if (rare.root != 0) {
           EXPECT_LT(std::fabs(rare.root * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
           EXPECT_LT(std::fabs(hint.last * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
