@@ -18,7 +18,6 @@
 #include "dynamics/bodies.hpp"
 #include "commands/command_line.hpp"
 #include "kepler/elements.hpp"
-#include "process/ending.hpp"
 #include "commands/formatted.hpp"
 #include "kepler/kepler.hpp"
 #include "dynamics/orbit.hpp"
@@ -27,7 +26,8 @@
 #include "reports/programs.hpp"
 #include "commands/progress.hpp"
 #include "commands/run_steps.hpp"
-#include "process/start_up.hpp"
+#include "process/failure.hpp"
+#include "process/run_main.hpp"
 #include "dynamics/starts.hpp"
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
@@ -715,10 +715,7 @@ std::string header(const Request& request) {
   return h;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  helioloop::start_up(program);
+int orbit(int argc, char** argv) {
   const Request request = parse(argc, argv);
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t daily = std::max(
@@ -738,10 +735,15 @@ int main(int argc, char** argv) {
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
     out.flush();
-    helioloop::tell(std::string{program} + ": " + watch.failure());
-    helioloop::end_failed(not_finite_status);
+    throw helioloop::Failure{not_finite_status, std::string{program} + ": " + watch.failure()};
   }
   watch.finish(result);
   table.finish();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return helioloop::run_main(program, [&] { return orbit(argc, argv); });
 }

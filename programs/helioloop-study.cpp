@@ -41,7 +41,7 @@
 #include "commands/order_study.hpp"
 #include "process/output.hpp"
 #include "commands/parallel_runs.hpp"
-#include "process/start_up.hpp"
+#include "process/run_main.hpp"
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
 
@@ -222,10 +222,7 @@ void write_growth(helioloop::Output& out, unsigned jobs) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  helioloop::start_up(program);
+int study(int argc, char** argv) {
   const Request request = parse(argc, argv);
   helioloop::tools::TableOutput table{program, request.output};
   switch (request.table) {
@@ -247,4 +244,10 @@ int main(int argc, char** argv) {
   }
   table.finish();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return helioloop::run_main(program, [&] { return study(argc, argv); });
 }
