@@ -37,20 +37,16 @@
 #include "commands/command_line.hpp"
 #include "commands/energy_study.hpp"
 #include "commands/formatted.hpp"
-#include "dynamics/orbit.hpp"
 #include "commands/order_study.hpp"
-#include "process/output.hpp"
 #include "commands/parallel_runs.hpp"
-#include "process/run_main.hpp"
 #include "commands/table_output.hpp"
-#include "commands/whole_number.hpp"
+#include "dynamics/orbit.hpp"
+#include "process/output.hpp"
+#include "process/run_main.hpp"
 
 namespace {
 
 constexpr const char* program = "helioloop-study";
-
-// More threads than runs would idle; far more is surely a slip.
-constexpr long most_jobs = 1024;
 
 // The columns of a table, as the help text lists them: their names joined
 // by commas, broken after a comma to fit the help's width.
@@ -152,11 +148,12 @@ Request parse(int argc, char** argv) {
     line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes or growth");
   }
   if (jobs_text) {
-    const std::optional<long> jobs = helioloop::tools::whole_number(*jobs_text);
-    if (!jobs || *jobs < 1 || *jobs > most_jobs) {
-      line.refuse_value("--jobs", *jobs_text, "N is a whole number of threads from 1 to " + std::to_string(most_jobs));
+    const std::optional<unsigned> jobs = helioloop::tools::jobs_number(*jobs_text);
+    if (!jobs) {
+      line.refuse_value("--jobs", *jobs_text,
+                        "N is a whole number of threads from 1 to " + std::to_string(helioloop::tools::most_jobs));
     }
-    request.jobs = static_cast<unsigned>(*jobs);
+    request.jobs = *jobs;
   }
   return request;
 }

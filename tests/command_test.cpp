@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -179,6 +181,41 @@ TEST(RunLongestFirst, RunsEachOnceOnAnyNumberOfThreads) {
   std::vector<std::size_t> order;
   tools::run_longest_first(costs, 1, [&](std::size_t i) { order.push_back(i); });
   EXPECT_EQ(order, (std::vector<std::size_t>{1, 3, 4, 0, 6, 2, 5}));
+}
+
+// The checkers' form: each thread's own state, indexed by the thread.
+TEST(ShareOut, GivesEachNumberOnceToThreadsNumberedBelowTheJobs) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+    for (const unsigned jobs : {1U, 3U, 2000U}) {
+      SCOPED_TRACE(std::to_string(count) + " numbers, " + std::to_string(jobs) + " jobs");
+      std::vector<std::vector<std::size_t>> taken(jobs);
+      const unsigned threads = tools::share_out(count, jobs, [&](unsigned thread, const tools::Take& take) {
+        ASSERT_LT(thread, jobs);
+        for (std::optional<std::size_t> i = take(); i; i = take()) {
+          taken[thread].push_back(*i);
+        }
+      });
+      EXPECT_GE(threads, 1U);
+      EXPECT_LE(threads, std::max<std::size_t>(std::min<std::size_t>(jobs, count), 1));
+      std::vector<std::size_t> all;
+      for (const std::vector<std::size_t>& each : taken) {
+        EXPECT_TRUE(std::is_sorted(each.begin(), each.end())) << "in order";
+        all.insert(all.end(), each.begin(), each.end());
+      }
+      std::sort(all.begin(), all.end());
+      std::vector<std::size_t> expected(count);
+      std::iota(expected.begin(), expected.end(), std::size_t{0});
+      EXPECT_EQ(all, expected);
+    }
+  }
+}
+
+TEST(JobsNumber, IsAWholeNumberOfThreadsInRange) {
+  EXPECT_EQ(tools::jobs_number("3"), 3U);
+  EXPECT_EQ(tools::jobs_number("1024"), 1024U);
+  for (const char* bad : {"3x", "0", "-1", "1025", "", " 3", "3 ", "+3", "1e3", "99999999999999999999"}) {
+    EXPECT_EQ(tools::jobs_number(bad), std::nullopt) << bad;
+  }
 }
 
 // Two threads and two runs that each wait for the other: only runs that

@@ -223,7 +223,9 @@ TEST_F(OutputTest, AFailedWriteThrowsStatus101AndWritesNothingMore) {
 [[noreturn]] void run_main_with(int (*body)()) { std::_Exit(run_main("test", body)); }
 
 TEST(RunMainDeathTest, EndsWithTheFailuresStatusAndLineOrTheBodysStatus) {
-  EXPECT_EXIT(run_main_with([]() -> int { throw Failure{3, "helioloop-orbit: step 4 leaves r at inf"}; }),
+  EXPECT_EXIT(run_main_with([]() -> int {
+                throw Failure{3, "helioloop-orbit: step 4 leaves r at inf"};
+              }),
               ::testing::ExitedWithCode(3), "^helioloop-orbit: step 4 leaves r at inf\n$");
   EXPECT_EXIT(run_main_with([] {
                 Output out{"test", open_for_reading_only()};
