@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "commands/command_line.hpp"
@@ -30,6 +31,7 @@
 #include "commands/parallel_runs.hpp"
 #include "reports/programs.hpp"
 #include "commands/run_steps.hpp"
+#include "process/failure.hpp"
 #include "splitmix.hpp"
 
 namespace helioloop {
@@ -69,6 +71,87 @@ TEST(RunSteps, RefusesMoreThanTheLimit) {
 }
 
 // GNU quotearg's quoting in the C locale, but that UTF-8 passes whole.
+// A command line as getopt_long reads one, over the options a help lists.
+const tools::Command listed{"cmd", R"(Usage: cmd [OPTION]... [FILE]...
+  --step SECONDS   the step
+  --steps N        the span
+  --state X,Y      the start
+  --summary        one row
+  --table steps    one table
+  --table years    another
+Prose that names --summa is no option.
+)",
+                            true};
+
+// What each argument reads as, "name=value" for an option with one.
+std::vector<std::string> read(std::vector<std::string> args) {
+  std::vector<const char*> argv{"cmd"};
+  for (const std::string& arg : args) {
+    argv.push_back(arg.c_str());
+  }
+  tools::CommandLine line{listed, static_cast<int>(argv.size()), argv.data()};
+  std::vector<std::string> seen;
+  for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
+    std::string each{name};
+    if (!line.is_operand() && name != "--summary") {
+      each += "=" + std::string{line.value()};
+    }
+    seen.push_back(each);
+  }
+  return seen;
+}
+
+std::string refusal(std::vector<std::string> args) {
+  try {
+    read(std::move(args));
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.status(), tools::usage_status);
+    return failure.what();
+  }
+  return "not refused";
+}
+
+TEST(CommandLine, TakesAbbreviationsAndADoubleDashAsGetoptLongDoes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(read({"--step", "5", "--stat", "1,2", "--sum", "--steps=9", "--tab=years", "a"}),
+            (V{"--step=5", "--state=1,2", "--summary", "--steps=9", "--table=years", "a"}))
+      << "a whole name is no abbreviation of a longer one";
+  EXPECT_EQ(read({"--step", "--state"}), (V{"--step=--state"})) << "a value however it looks";
+  EXPECT_EQ(read({"--summary", "--", "--step", "-", "--"}), (V{"--summary", "--step", "-", "--"}))
+      << "operands after --";
+  EXPECT_EQ(read({"--"}), V{});
+  EXPECT_EQ(refusal({"--st", "5"}),
+            "cmd: option '--st' is ambiguous; possibilities: '--step' '--steps' '--state' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--s"}), "cmd: option '--s' is ambiguous; possibilities: '--step' '--steps' '--state' "
+                              "'--summary' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--summa=1"}), "cmd: option '--summary' takes no value (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--stepss"}), "cmd: unknown option '--stepss' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--=1"}), "cmd: unknown option '--' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--ste", "5"}),
+            "cmd: option '--ste' is ambiguous; possibilities: '--step' '--steps' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--stat"}), "cmd: option '--state' needs a value (try 'cmd --help')");
+
+  const tools::Command no_operands{"cmd", listed.help};
+  const char* const argv[] = {"cmd", "--", "--step"};
+  tools::CommandLine line{no_operands, 3, argv};
+  EXPECT_THROW(line.next(), Failure) << "an operand after -- is still one";
+}
+
+TEST(CommandLine, AnswersHelpAndVersionCutShortTooByThrowingTheAnswer) {
+  for (const auto& [option, text] : {std::pair<std::string, std::string>{"--he", listed.help},
+                                     {"--help", listed.help},
+                                     {"--v", tools::version_line("cmd") + "\n"}}) {
+    SCOPED_TRACE(option);
+    try {
+      read({"--sum", option, "--bogus"});
+      ADD_FAILURE() << "no answer";
+    } catch (const Answer& answer) {
+      EXPECT_EQ(answer.what(), text);
+    }
+  }
+  EXPECT_EQ(refusal({"--help=x"}), "cmd: option '--help' takes no value (try 'cmd --help')");
+}
+
 TEST(Quote, EscapesWhatWouldLeaveTheLineOrReachTheTerminalRaw) {
   struct Case {
     std::string text;
