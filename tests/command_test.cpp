@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "commands/command_line.hpp"
+#include "commands/parallel_runs.hpp"
+#include "commands/run_steps.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
-#include "commands/parallel_runs.hpp"
-#include "reports/programs.hpp"
-#include "commands/run_steps.hpp"
 #include "process/failure.hpp"
+#include "reports/programs.hpp"
 #include "splitmix.hpp"
 
 namespace helioloop {
@@ -122,8 +122,9 @@ TEST(CommandLine, TakesAbbreviationsAndADoubleDashAsGetoptLongDoes) {
   EXPECT_EQ(read({"--"}), V{});
   EXPECT_EQ(refusal({"--st", "5"}),
             "cmd: option '--st' is ambiguous; possibilities: '--step' '--steps' '--state' (try 'cmd --help')");
-  EXPECT_EQ(refusal({"--s"}), "cmd: option '--s' is ambiguous; possibilities: '--step' '--steps' '--state' "
-                              "'--summary' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--s"}),
+            "cmd: option '--s' is ambiguous; possibilities: '--step' '--steps' '--state' "
+            "'--summary' (try 'cmd --help')");
   EXPECT_EQ(refusal({"--summa=1"}), "cmd: option '--summary' takes no value (try 'cmd --help')");
   EXPECT_EQ(refusal({"--stepss"}), "cmd: unknown option '--stepss' (try 'cmd --help')");
   EXPECT_EQ(refusal({"--=1"}), "cmd: unknown option '--' (try 'cmd --help')");

@@ -33,6 +33,10 @@ enum class Stdout {
   // A pipe of one page set O_NONBLOCK by its owner, read by the test as
   // it comes: a table of more than a page meets it full.
   nonblocking_pipe,
+  // A TCP connection on the loopback, both ends' buffers as small as the
+  // system makes them, read by the test: with a slow reader a write of a
+  // few kilobytes waits part-way, and a signal then cuts it short.
+  tcp_socket,
 };
 
 struct Launch {
@@ -43,13 +47,20 @@ struct Launch {
   std::vector<std::string> args{};
   std::size_t read_size = 65536;  // bytes per read of stdout
   useconds_t pause = 0;           // between reads
-  int leave_after_lines = -1;     // the reader closes its end after this many lines
+  // No read of stdout before this long since the start; a full
+  // non-blocking pipe is then read from that time, not only at the end, and
+  // Outcome::out holds what came after its filling.
+  int read_after_ms = -1;
+  int leave_after_lines = -1;  // the reader closes its end after this many lines
   // The test sends this signal to the program once it has read this many
   // lines, as a user's kill or Ctrl-C does.
   int signal_after_lines = -1;
   int signal = SIGTERM;
   // Or once this long has passed since the start, wherever stdout goes.
   int signal_after_ms = -1;
+  // Then the same signal again this long after the first, as a storm of
+  // them or an impatient user sends it; -1 for one signal only.
+  int second_signal_after_us = -1;
   // Or once the file of Stdout::file holds this many bytes.
   long signal_after_bytes = -1;
   rlim_t file_size_limit = RLIM_INFINITY;
@@ -70,6 +81,8 @@ struct Launch {
   // The program runs as this user and group where the test runs as root
   // (for a directory root could write anyway); -1 for the test's own.
   int user = -1;
+  // "NAME=value" added to the program's environment (LD_PRELOAD=...).
+  std::vector<std::string> environment{};
 };
 
 struct Outcome {

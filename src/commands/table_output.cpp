@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/command_line.hpp"
@@ -34,17 +35,30 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The links that lead from path to the file it names, the last of them
-// followed whether that file exists or not, as open(2) follows them to
-// create it; or the errno of a link that cannot be read or of a loop.
+// The file a path names, its links followed as open(2) follows them to
+// create it: a file that is there by the system itself (which knows the
+// links of /proc/self/fd), a link to none yet by reading each link in
+// turn. Returns 0, or the errno of a link that cannot be read or of a loop.
 // Links among the directories above are left to the system.
 constexpr int most_links = 40;  // as Linux follows them before ELOOP
 
 int follow_links(std::string& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) == 0) {
+    if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode)) {
+      if (char* const resolved = ::realpath(path.c_str(), nullptr); resolved != nullptr) {
+        path = resolved;
+        std::free(resolved);
+      }
+    }
+    return 0;
+  }
+  if (errno == ELOOP) {
+    return ELOOP;
+  }
   for (int links = 0;; ++links) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
-      return 0;
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISLNK(named.st_mode)) {
+      return 0;  // not there yet, or what the open will say
     }
     if (links == most_links) {
       return ELOOP;
@@ -57,8 +71,9 @@ int follow_links(std::string& path) {
     if (static_cast<std::size_t>(size) == sizeof target) {
       return ENAMETOOLONG;
     }
-    const std::string named{target, static_cast<std::size_t>(size)};
-    path = named.front() == '/' || path.find('/') == std::string::npos ? named : directory_of(path) + "/" + named;
+    const std::string named_path{target, static_cast<std::size_t>(size)};
+    path = named_path.front() == '/' || path.find('/') == std::string::npos ? named_path
+                                                                            : directory_of(path) + "/" + named_path;
   }
 }
 
@@ -120,12 +135,12 @@ int TableOutput::open_destination(const std::optional<std::string>& path) {
     return STDOUT_FILENO;
   }
   const std::string& given = *path;
+  if (is_stdout_file(given)) {
+    return STDOUT_FILENO;
+  }
   std::string target = given;
   if (const int error = follow_links(target); error != 0) {
     cannot(program_, "cannot open " + quote(given) + " for writing", error);
-  }
-  if (is_stdout_file(target)) {
-    return STDOUT_FILENO;
   }
   name_ = quote(given);
   struct stat existing {};
