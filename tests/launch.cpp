@@ -155,7 +155,8 @@ bool deny(long syscall) {
     // would make the room under a small limit a matter of chance: without
     // the randomisation the program gets the whole limit, every run.
     const int persona = ::personality(0xffffffff);
-    check(persona != -1 && ::personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE) != -1,
+    check(persona != -1 &&
+              (launch.stack_randomised || ::personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE) != -1),
           "personality(ADDR_NO_RANDOMIZE)");
   }
   if (!launch.core_dumps) {

@@ -67,6 +67,7 @@ struct Launch {
   rlim_t descriptor_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;  // bytes, as prlimit --as sets it
   rlim_t stack_limit = RLIM_INFINITY;          // bytes, as ulimit -s sets it in KiB; the stack then unrandomised
+  bool stack_randomised = false;               // or, with the limit, placed at random as by default
   bool core_dumps = true;                      // as the test's own limit allows; off where an abort is expected
   // SIGPIPE and SIGXFSZ as the child inherits them: ignored, as a shell's
   // `trap '' PIPE XFSZ` leaves them, or at their default, which kills.

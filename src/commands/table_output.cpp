@@ -63,15 +63,16 @@ int follow_links(std::string& path) {
     if (links == most_links) {
       return ELOOP;
     }
-    char target[PATH_MAX];
-    const ssize_t size = ::readlink(path.c_str(), target, sizeof target);
+    // On the heap: a command's frames are kept small for a small stack.
+    std::string named_path(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(path.c_str(), named_path.data(), named_path.size());
     if (size < 0) {
       return errno;
     }
-    if (static_cast<std::size_t>(size) == sizeof target) {
+    if (static_cast<std::size_t>(size) == named_path.size()) {
       return ENAMETOOLONG;
     }
-    const std::string named_path{target, static_cast<std::size_t>(size)};
+    named_path.resize(static_cast<std::size_t>(size));
     path = named_path.front() == '/' || path.find('/') == std::string::npos ? named_path
                                                                             : directory_of(path) + "/" + named_path;
   }
