@@ -7,8 +7,9 @@
 // stack: what is left to differ is the binary's own frames against the
 // dynamic loader's, which the smallest program needs. The loader itself goes
 // some tens of bytes deeper for one binary than for another (its symbols and
-// libraries), a death in a few hundred runs: allowed_by_chance covers that,
-// where frames of the binary's own that pass the loader's cost one in ten.
+// libraries), a death in a hundred runs or so: allowed_by_chance covers that,
+// where frames of the binary's own that pass the loader's by a kilobyte cost
+// one in eight. The second test measures the same to the byte.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "every_binary.hpp"
 #include "launch.hpp"
@@ -24,8 +26,25 @@ namespace helioloop {
 namespace {
 
 constexpr int runs = 100;
-constexpr int allowed_by_chance = 3;
+constexpr int allowed_by_chance = 5;
 constexpr rlim_t stack = 16 * 1024;
+
+// /bin/true under a name of path's length, in a folder of its own; empty
+// where it cannot be made.
+std::string true_named_as_long_as(const std::string& path) {
+  char directory[] = "/tmp/helioloop-true-XXXXXX";
+  if (::mkdtemp(directory) == nullptr) {
+    return {};
+  }
+  std::string named = std::string{directory} + "/";
+  named.append(path.size() > named.size() ? path.size() - named.size() : 1, 't');
+  return ::symlink("/bin/true", named.c_str()) == 0 ? named : std::string{};
+}
+
+void remove_true(const std::string& named) {
+  ::unlink(named.c_str());
+  ::rmdir(named.substr(0, named.rfind('/')).c_str());
+}
 
 class StackFloor : public ::testing::TestWithParam<test::Binary> {};
 
@@ -35,12 +54,8 @@ TEST_P(StackFloor, DiesOnA16KiBStackNoMoreOftenThanTrue) {
 #endif
   const test::Binary& binary = GetParam();
   const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name;
-  char directory[] = "/tmp/helioloop-true-XXXXXX";
-  ASSERT_NE(::mkdtemp(directory), nullptr);
-  std::string true_path = directory;
-  true_path += "/";
-  true_path.append(path.size() > true_path.size() ? path.size() - true_path.size() : 1, 't');
-  ASSERT_EQ(::symlink("/bin/true", true_path.c_str()), 0);
+  const std::string true_path = true_named_as_long_as(path);
+  ASSERT_FALSE(true_path.empty());
   test::Launch launch{.args = binary.args, .stack_limit = stack, .stack_randomised = true, .core_dumps = false};
   int true_deaths = 0;
   int deaths = 0;
@@ -55,10 +70,51 @@ TEST_P(StackFloor, DiesOnA16KiBStackNoMoreOftenThanTrue) {
       EXPECT_EQ(o.status, 0) << o.err;
     }
   }
-  ::unlink(true_path.c_str());
-  ::rmdir(directory);
+  remove_true(true_path);
   EXPECT_LE(deaths, true_deaths + allowed_by_chance) << binary.name << " died " << deaths << " times in " << runs
                                                      << ", /bin/true " << true_deaths << "; the last: " << last;
+}
+
+// The same without the chance: with the stack unrandomised, the most bytes
+// of environment under which each still runs on 16 KiB, found by bisection,
+// is the room its frames leave; the binary's against /bin/true's, by the
+// byte. That the loader goes deeper for one binary than another (32 to 96
+// bytes here) is the allowance.
+constexpr std::size_t loader_allowance = 128;
+
+std::size_t room(const std::string& path, const std::vector<std::string>& args) {
+  const auto runs_with = [&](std::size_t padding) {
+    const test::Outcome o = test::run(path, {.args = args,
+                                             .stack_limit = stack,
+                                             .core_dumps = false,
+                                             .environment = {"HELIOLOOP_PADDING=" + std::string(padding, 'p')}});
+    return o.signal == 0;
+  };
+  std::size_t low = 0;
+  std::size_t high = stack;
+  if (!runs_with(low)) {
+    return 0;
+  }
+  while (high - low > 16) {
+    const std::size_t middle = (low + high) / 2;
+    (runs_with(middle) ? low : high) = middle;
+  }
+  return low;
+}
+
+TEST_P(StackFloor, LeavesAsMuchRoomAsTrueByTheByte) {
+#ifdef HELIOLOOP_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
+#endif
+  const test::Binary& binary = GetParam();
+  const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name;
+  const std::string true_path = true_named_as_long_as(path);
+  ASSERT_FALSE(true_path.empty());
+  const std::size_t true_room = room(true_path, binary.args);
+  remove_true(true_path);
+  const std::size_t binary_room = room(path, binary.args);
+  EXPECT_GE(binary_room + loader_allowance, true_room)
+      << binary.name << " leaves " << binary_room << " bytes of a 16 KiB stack, /bin/true " << true_room;
 }
 
 INSTANTIATE_TEST_SUITE_P(Binaries, StackFloor, ::testing::ValuesIn(test::every_binary()),
