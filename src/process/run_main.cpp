@@ -1,9 +1,9 @@
 #include "process/run_main.hpp"
 
+#include <cstdlib>
 #include <string>
 
 #include "process/ending.hpp"
-#include "process/failure.hpp"
 #include "process/output.hpp"
 #include "process/start_up.hpp"
 
@@ -11,12 +11,28 @@ namespace helioloop {
 
 namespace {
 
-[[noreturn]] void end_with(const Failure& failure) {
+// The answer on stdout, written as a table is; a failure to is a Failure.
+void answer_with(std::string_view program, const Answer& answer) {
+  Output out{program, STDOUT_FILENO, ::write, "stdout", Output::Mode::rows};
+  out.write(answer.what());
+  out.flush();
+}
+
+}  // namespace
+
+void end_with(const Failure& failure) {
   tell(failure.what());
   end_failed(failure.status());
 }
 
-}  // namespace
+void end_with(std::string_view program, const Answer& answer) {
+  try {
+    answer_with(program, answer);
+  } catch (const Failure& failure) {
+    end_with(failure);
+  }
+  std::_Exit(0);
+}
 
 int run_main(std::string_view program, const std::function<int()>& body) {
   start_up(program);
@@ -24,9 +40,7 @@ int run_main(std::string_view program, const std::function<int()>& body) {
     return body();
   } catch (const Answer& answer) {
     try {
-      Output out{program, STDOUT_FILENO, ::write, "stdout", Output::Mode::rows};
-      out.write(answer.what());
-      out.flush();
+      answer_with(program, answer);
     } catch (const Failure& failure) {
       end_with(failure);
     }
