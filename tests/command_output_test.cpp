@@ -433,6 +433,9 @@ TEST_F(OutputReplaced, NotWhereTheSyncFails) {
 #ifdef HELIOLOOP_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime must come first among the preloaded libraries";
 #endif
+#ifdef HELIOLOOP_EMULATED
+  GTEST_SKIP() << "the emulator, a host program, would take the target's library for its own";
+#endif
   for (const char* name : {"helioloop-orbit", "helioloop-study"}) {
     SCOPED_TRACE(name);
     const std::vector<std::string> args = std::string{name} == "helioloop-orbit"

@@ -52,6 +52,9 @@ TEST_P(StackFloor, DiesOnA16KiBStackNoMoreOftenThanTrue) {
 #ifdef HELIOLOOP_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
 #endif
+#ifdef HELIOLOOP_EMULATED
+  GTEST_SKIP() << "an emulator's stack is its own, not the target's";
+#endif
   const test::Binary& binary = GetParam();
   const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name;
   const std::string true_path = true_named_as_long_as(path);
@@ -105,6 +108,9 @@ std::size_t room(const std::string& path, const std::vector<std::string>& args) 
 TEST_P(StackFloor, LeavesAsMuchRoomAsTrueByTheByte) {
 #ifdef HELIOLOOP_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
+#endif
+#ifdef HELIOLOOP_EMULATED
+  GTEST_SKIP() << "an emulator's stack is its own, not the target's";
 #endif
   const test::Binary& binary = GetParam();
   const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name;
