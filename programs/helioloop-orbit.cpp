@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -716,29 +717,31 @@ std::string header(const Request& request) {
 }
 
 int orbit(int argc, char** argv) {
-  const Request request = parse(argc, argv);
+  // On the heap, as the run's own frames and printf's lie beneath this one:
+  // a small stack must hold them all (docs/output-faults.md).
+  const auto request = std::make_unique<const Request>(parse(argc, argv));
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t daily = std::max(
       std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(
-                           seconds_per_day / request.settings.dt, static_cast<double>(helioloop::tools::most_steps)))));
-  helioloop::tools::TableOutput table{program, request.output};
-  helioloop::Output& out = table.out();
+                           seconds_per_day / request->settings.dt, static_cast<double>(helioloop::tools::most_steps)))));
+  const auto table = std::make_unique<helioloop::tools::TableOutput>(program, request->output);
+  helioloop::Output& out = table->out();
   // The header before the run, so that a lost output is told at once.
-  out.line(header(request));
+  out.line(header(*request));
   out.flush();
-  Watch watch{request, out, request.every.value_or(daily)};
-  if (!request.summary) {
-    watch.start();
+  const auto watch = std::make_unique<Watch>(*request, out, request->every.value_or(daily));
+  if (!request->summary) {
+    watch->start();
   }
-  const helioloop::RunResult result = helioloop::run_orbit(request.settings, watch);
-  if (!watch.failure().empty()) {
+  const helioloop::RunResult result = helioloop::run_orbit(request->settings, *watch);
+  if (!watch->failure().empty()) {
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
     out.flush();
-    throw helioloop::Failure{not_finite_status, std::string{program} + ": " + watch.failure()};
+    throw helioloop::Failure{not_finite_status, std::string{program} + ": " + watch->failure()};
   }
-  watch.finish(result);
-  table.finish();
+  watch->finish(result);
+  table->finish();
   return 0;
 }
 

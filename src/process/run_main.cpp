@@ -12,7 +12,9 @@ namespace helioloop {
 namespace {
 
 // The answer on stdout, written as a table is; a failure to is a Failure.
-void answer_with(std::string_view program, const Answer& answer) {
+// Out of line, so that its writer takes no room under the command's own
+// frames, which a small stack must hold (docs/output-faults.md).
+[[gnu::noinline]] void answer_with(std::string_view program, const Answer& answer) {
   Output out{program, STDOUT_FILENO, ::write, "stdout", Output::Mode::rows};
   out.write(answer.what());
   out.flush();
