@@ -50,11 +50,11 @@ CommandLine::CommandLine(const Command& command, int argc, const char* const* ar
 }
 
 const CommandLine::Option& CommandLine::option_named(std::string_view given) {
+  if (given.size() <= 2) {
+    refuse_unknown();  // "--=x": no name at all
+  }
   std::vector<const Option*> starting;
   for (const Option& option : options_) {
-    if (given.size() <= 2) {
-      break;  // "--=x": no name at all
-    }
     if (option.name == given) {
       return option;
     }
