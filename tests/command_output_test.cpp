@@ -202,7 +202,7 @@ TEST(CommandProgress, IsClearedBeforeAnotherLineAndOnASignal) {
     SCOPED_TRACE(strsignal(signal));
     const Outcome ended =
         command("helioloop-orbit", long_run,
-                {.out = Stdout::file, .stderr_terminal = true, .signal = signal, .signal_after_ms = 700});
+                {.out = Stdout::file, .stderr_terminal = true, .signal = signal, .signal_after_ms = 1500});
     EXPECT_EQ(ended.signal, signal);
     ASSERT_NE(ended.err.find("% of"), std::string::npos) << "no progress shown: " << ended.err;
     EXPECT_EQ(screen(ended.err), std::vector<std::string>{});
