@@ -192,8 +192,7 @@ std::vector<std::string> screen(const std::string& written) {
 // when a signal ends the run: neither leaves it beside or under the text.
 TEST(CommandProgress, IsClearedBeforeAnotherLineAndOnASignal) {
   const std::vector<std::string> long_run = {"--step", "1", "--years", "10", "--every", "1000"};
-  const Outcome lost = command("helioloop-orbit", long_run,
-                               {.stderr_terminal = true, .read_size = 1000, .pause = 5'000, .leave_after_lines = 800});
+  const Outcome lost = command("helioloop-orbit", long_run, {.stderr_terminal = true, .leave_after_err = "% of"});
   EXPECT_EQ(lost.status, 101);
   ASSERT_NE(lost.err.find("% of"), std::string::npos) << "no progress shown: " << lost.err;
   EXPECT_EQ(screen(lost.err),
@@ -202,7 +201,7 @@ TEST(CommandProgress, IsClearedBeforeAnotherLineAndOnASignal) {
     SCOPED_TRACE(strsignal(signal));
     const Outcome ended =
         command("helioloop-orbit", long_run,
-                {.out = Stdout::file, .stderr_terminal = true, .signal = signal, .signal_after_ms = 1500});
+                {.out = Stdout::file, .stderr_terminal = true, .signal = signal, .signal_after_err = "% of"});
     EXPECT_EQ(ended.signal, signal);
     ASSERT_NE(ended.err.find("% of"), std::string::npos) << "no progress shown: " << ended.err;
     EXPECT_EQ(screen(ended.err), std::vector<std::string>{});

@@ -396,6 +396,13 @@ Outcome run(const std::string& path, const Launch& launch) {
         close_if_open(err[0]);
       } else {
         outcome.err.append(buffer, static_cast<std::size_t>(n));
+        if (!launch.signal_after_err.empty() && !signalled &&
+            outcome.err.find(launch.signal_after_err) != std::string::npos) {
+          signal_it();
+        }
+        if (!launch.leave_after_err.empty() && outcome.err.find(launch.leave_after_err) != std::string::npos) {
+          close_if_open(out[0]);
+        }
       }
     }
   }

@@ -51,13 +51,16 @@ struct Launch {
   // non-blocking pipe is then read from that time, not only at the end, and
   // Outcome::out holds what came after its filling.
   int read_after_ms = -1;
-  int leave_after_lines = -1;  // the reader closes its end after this many lines
+  int leave_after_lines = -1;     // the reader closes its end after this many lines
+  std::string leave_after_err{};  // or once standard error holds this text
   // The test sends this signal to the program once it has read this many
   // lines, as a user's kill or Ctrl-C does.
   int signal_after_lines = -1;
   int signal = SIGTERM;
   // Or once this long has passed since the start, wherever stdout goes.
   int signal_after_ms = -1;
+  // Or once standard error holds this text (a progress line, say).
+  std::string signal_after_err{};
   // Then the same signal again this long after the first, as a storm of
   // them or an impatient user sends it; -1 for one signal only.
   int second_signal_after_us = -1;
