@@ -46,19 +46,30 @@ void remove_true(const std::string& named) {
   ::rmdir(named.substr(0, named.rfind('/')).c_str());
 }
 
-class StackFloor : public ::testing::TestWithParam<test::Binary> {};
-
-TEST_P(StackFloor, DiesOnA16KiBStackNoMoreOftenThanTrue) {
+// The binary under test, and /bin/true under a name as long.
+class StackFloor : public ::testing::TestWithParam<test::Binary> {
+ protected:
+  void SetUp() override {
 #ifdef HELIOLOOP_SANITIZED
-  GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
+    GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
 #endif
 #ifdef HELIOLOOP_EMULATED
-  GTEST_SKIP() << "an emulator's stack is its own, not the target's";
+    GTEST_SKIP() << "an emulator's stack is its own, not the target's";
 #endif
+    true_path = true_named_as_long_as(path);
+    ASSERT_FALSE(true_path.empty());
+  }
+  void TearDown() override {
+    if (!true_path.empty()) {
+      remove_true(true_path);
+    }
+  }
   const test::Binary& binary = GetParam();
   const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name;
-  const std::string true_path = true_named_as_long_as(path);
-  ASSERT_FALSE(true_path.empty());
+  std::string true_path;
+};
+
+TEST_P(StackFloor, DiesOnA16KiBStackNoMoreOftenThanTrue) {
   test::Launch launch{.args = binary.args, .stack_limit = stack, .stack_randomised = true, .core_dumps = false};
   int true_deaths = 0;
   int deaths = 0;
@@ -73,7 +84,6 @@ TEST_P(StackFloor, DiesOnA16KiBStackNoMoreOftenThanTrue) {
       EXPECT_EQ(o.status, 0) << o.err;
     }
   }
-  remove_true(true_path);
   EXPECT_LE(deaths, true_deaths + allowed_by_chance) << binary.name << " died " << deaths << " times in " << runs
                                                      << ", /bin/true " << true_deaths << "; the last: " << last;
 }
@@ -106,18 +116,7 @@ std::size_t room(const std::string& path, const std::vector<std::string>& args) 
 }
 
 TEST_P(StackFloor, LeavesAsMuchRoomAsTrueByTheByte) {
-#ifdef HELIOLOOP_SANITIZED
-  GTEST_SKIP() << "the sanitizers' runtime needs more stack of its own";
-#endif
-#ifdef HELIOLOOP_EMULATED
-  GTEST_SKIP() << "an emulator's stack is its own, not the target's";
-#endif
-  const test::Binary& binary = GetParam();
-  const std::string path = std::string{HELIOLOOP_BIN_DIR} + "/" + binary.name;
-  const std::string true_path = true_named_as_long_as(path);
-  ASSERT_FALSE(true_path.empty());
   const std::size_t true_room = room(true_path, binary.args);
-  remove_true(true_path);
   const std::size_t binary_room = room(path, binary.args);
   EXPECT_GE(binary_room + loader_allowance, true_room)
       << binary.name << " leaves " << binary_room << " bytes of a 16 KiB stack, /bin/true " << true_room;
