@@ -276,7 +276,6 @@ void write_growth(helioloop::Output& out, unsigned jobs) {
 }  // namespace
 
 int study_command(int argc, char** argv) {
-  helioloop::start_up(program);
   const Request request = parse(argc, argv);
   TableOutput table{program, request.output};
   switch (request.table) {
