@@ -1,0 +1,302 @@
+#include "dynamics/gauss_radau.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "dynamics/gauss_radau_constants.hpp"
+
+namespace helioloop {
+
+namespace {
+
+constexpr int rows = 7;
+// A step that would shrink by more than this is taken again; none grows by more.
+constexpr double safety = 0.25;
+// The corrector has converged once b_6 moves by less than this, relative to
+// the accelerations (Rein and Spiegel 2015, §2.4).
+constexpr double settled = 1e-16;
+constexpr int most_rounds = 12;
+
+// Kahan's compensated sum: sum + add, the rounding carried to the next.
+void add_compensated(double& sum, double& carry, double add) {
+  const double y = add - carry;
+  const double t = sum + y;
+  carry = (t - sum) - y;
+  sum = t;
+}
+
+bool all_finite(std::span<const double> values) {
+  for (const double v : values) {
+    if (!std::isfinite(v)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+double max_magnitude(std::span<const double> values) {
+  double m = 0;
+  for (const double v : values) {
+    const double a = std::fabs(v);
+    if (a > m) {
+      m = a;
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+double seventh_root(double x) {
+  if (!(x > 0) || !std::isfinite(x)) {
+    return x;
+  }
+  // x = m·2^e, m in [0.5, 1): x^(1/7) = 2^(e/7)·m^(1/7) with e split as
+  // 7·k + j, 0 <= j < 7, so that z = m·2^j lies in [0.5, 64).
+  int e = 0;
+  const double m = std::frexp(x, &e);
+  int j = e % 7;
+  if (j < 0) {
+    j += 7;
+  }
+  const int k = (e - j) / 7;
+  const double z = std::ldexp(m, j);
+  // z^(1/7) lies in [0.906, 1.82]; from above, Newton's steps come down
+  // monotonically to it, and stop once rounding no longer lets them.
+  double y = 1.82;
+  for (int i = 0; i < 100; ++i) {
+    const double y2 = y * y;
+    const double y6 = (y2 * y2) * y2;
+    const double next = (6 * y + z / y6) / 7;
+    if (!(next < y)) {
+      break;
+    }
+    y = next;
+  }
+  return std::ldexp(y, k);
+}
+
+GaussRadau15::GaussRadau15(std::vector<double> pos, std::vector<double> vel, double tolerance, double first_step)
+    : pos_{std::move(pos)}, vel_{std::move(vel)}, tolerance_{tolerance}, step_{first_step} {
+  const std::size_t n = pos_.size();
+  pos_carry_.assign(n, 0);
+  vel_carry_.assign(n, 0);
+  a0_.assign(n, 0);
+  at_.assign(n, 0);
+  node_pos_.assign(n, 0);
+  node_vel_.assign(n, 0);
+  b_.assign(rows * n, 0);
+  g_.assign(rows * n, 0);
+  e_.assign(rows * n, 0);
+}
+
+bool GaussRadau15::advance_to(double end, Accelerations& forces) {
+  while (time_ < end) {
+    const double left = end - time_;
+    const double chosen = step_;
+    const bool cut = !(chosen < left);
+    if (!step(cut ? left : chosen, forces)) {
+      return false;
+    }
+    if (cut && taken_ == left) {
+      // Landed: the clock reads the end, not the end give or take its
+      // rounding. A cut step's choice of the next is kept only if smaller.
+      time_ = end;
+      time_carry_ = 0;
+      if (step_ > chosen) {
+        step_ = chosen;
+      }
+    }
+  }
+  return true;
+}
+
+bool GaussRadau15::step(double dt, Accelerations& forces) {
+  const std::size_t n = pos_.size();
+  const bool with_velocities = forces.uses_velocities();
+  forces.evaluate(pos_, vel_, a0_);
+  ++evaluations_;
+  if (!all_finite(a0_)) {
+    return false;
+  }
+  const auto& h = radau::nodes;
+  const auto& r = radau::inverse_differences;
+  const auto& c = radau::g_to_b;
+  const auto& d = radau::b_to_g;
+
+  for (;;) {
+    // g from the predicted b.
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int j = 0; j < rows; ++j) {
+        double gj = b_[j * n + i];
+        for (int k = j + 1; k < rows; ++k) {
+          gj += d[k * (k - 1) / 2 + j] * b_[k * n + i];
+        }
+        g_[j * n + i] = gj;
+      }
+    }
+    double last_change = 0;
+    double change = 0;
+    for (int round = 0; round < most_rounds; ++round) {
+      double largest_change = 0;
+      for (int node = 1; node <= rows; ++node) {
+        const double hn = h[node];
+        const double t = dt * hn;
+        const double t2 = t * t;
+        for (std::size_t i = 0; i < n; ++i) {
+          const double b0 = b_[i], b1 = b_[n + i], b2 = b_[2 * n + i], b3 = b_[3 * n + i];
+          const double b4 = b_[4 * n + i], b5 = b_[5 * n + i], b6 = b_[6 * n + i];
+          double p = b6 / 72;
+          p = b5 / 56 + hn * p;
+          p = b4 / 42 + hn * p;
+          p = b3 / 30 + hn * p;
+          p = b2 / 20 + hn * p;
+          p = b1 / 12 + hn * p;
+          p = b0 / 6 + hn * p;
+          p = a0_[i] / 2 + hn * p;
+          node_pos_[i] = pos_[i] + (t * vel_[i] + t2 * p);
+          if (with_velocities) {
+            double q = b6 / 8;
+            q = b5 / 7 + hn * q;
+            q = b4 / 6 + hn * q;
+            q = b3 / 5 + hn * q;
+            q = b2 / 4 + hn * q;
+            q = b1 / 3 + hn * q;
+            q = b0 / 2 + hn * q;
+            q = a0_[i] + hn * q;
+            node_vel_[i] = vel_[i] + t * q;
+          }
+        }
+        forces.evaluate(node_pos_, with_velocities ? std::span<const double>{node_vel_} : std::span<const double>{vel_},
+                        at_);
+        ++evaluations_;
+        if (!all_finite(at_)) {
+          return false;
+        }
+        // The node's divided difference g_{node−1}, and its change carried
+        // into every b it enters.
+        const int j = node - 1;
+        const std::size_t row = static_cast<std::size_t>(node) * (node - 1) / 2;
+        for (std::size_t i = 0; i < n; ++i) {
+          double gj = (at_[i] - a0_[i]) * r[row];
+          for (int m = 1; m < node; ++m) {
+            gj = (gj - g_[(m - 1) * n + i]) * r[row + m];
+          }
+          const double delta = gj - g_[j * n + i];
+          g_[j * n + i] = gj;
+          for (int k = 0; k < j; ++k) {
+            b_[k * n + i] += c[j * (j - 1) / 2 + k] * delta;
+          }
+          b_[j * n + i] += delta;
+          if (node == rows) {
+            const double size = std::fabs(delta);
+            if (size > largest_change) {
+              largest_change = size;
+            }
+          }
+        }
+      }
+      const double scale = max_magnitude(at_);
+      change = scale > 0 ? largest_change / scale : 0;
+      if (change < settled || (round >= 2 && change >= last_change)) {
+        break;
+      }
+      last_change = change;
+    }
+
+    // The step's error from its last coefficient, the next step from it.
+    const double scale = max_magnitude(at_);
+    double b6_size = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double size = std::fabs(b_[6 * n + i]);
+      if (size > b6_size) {
+        b6_size = size;
+      }
+    }
+    const double error = scale > 0 ? b6_size / scale : 0;
+    double ratio = 1 / safety;
+    if (error > 0) {
+      ratio = seventh_root(tolerance_ / error);
+      if (!(ratio < 1 / safety)) {
+        ratio = 1 / safety;
+      }
+    }
+    if (ratio < safety) {
+      // Again from the start at the smaller step: the polynomial as it was,
+      // in the new step's time.
+      ++rejected_;
+      double q = ratio;
+      for (int k = 0; k < rows; ++k) {
+        for (std::size_t i = 0; i < n; ++i) {
+          b_[k * n + i] *= q;
+          e_[k * n + i] = b_[k * n + i];
+        }
+        q *= ratio;
+      }
+      dt *= ratio;
+      continue;
+    }
+
+    // Accepted: the state at the step's end, compensated.
+    const double dt2 = dt * dt;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double b0 = b_[i], b1 = b_[n + i], b2 = b_[2 * n + i], b3 = b_[3 * n + i];
+      const double b4 = b_[4 * n + i], b5 = b_[5 * n + i], b6 = b_[6 * n + i];
+      const double dx =
+          ((((((((b6 / 72 + b5 / 56) + b4 / 42) + b3 / 30) + b2 / 20) + b1 / 12) + b0 / 6) + a0_[i] / 2)) * dt2;
+      const double dv = (((((((b6 / 8 + b5 / 7) + b4 / 6) + b3 / 5) + b2 / 4) + b1 / 3) + b0 / 2) + a0_[i]) * dt;
+      add_compensated(pos_[i], pos_carry_[i], vel_[i] * dt + dx);
+      add_compensated(vel_[i], vel_carry_[i], dv);
+    }
+    add_compensated(time_, time_carry_, dt);
+    taken_ = dt;
+    ++steps_;
+    step_ = dt * ratio;
+    predict_next(ratio);
+    return all_finite(pos_) && all_finite(vel_);
+  }
+}
+
+// The polynomial carried on into the next step of q times this one's:
+// with τ' the next step's time, τ = 1 + q·τ', and
+//   b'_k = q^(k+1)·Σ_{j>=k} C(j+1, k+1)·b_j,
+// to which the last correction, what the corrector moved b from its
+// prediction, is added again (Rein and Spiegel 2015, §2.5).
+void GaussRadau15::predict_next(double q) {
+  const std::size_t n = pos_.size();
+  static constexpr double binomial[rows][rows] = {
+      {1, 2, 3, 4, 5, 6, 7},     // C(j+1, 1)
+      {0, 1, 3, 6, 10, 15, 21},  // C(j+1, 2)
+      {0, 0, 1, 4, 10, 20, 35},  // C(j+1, 3)
+      {0, 0, 0, 1, 5, 15, 35},   // C(j+1, 4)
+      {0, 0, 0, 0, 1, 6, 21},    // C(j+1, 5)
+      {0, 0, 0, 0, 0, 1, 7},     // C(j+1, 6)
+      {0, 0, 0, 0, 0, 0, 1},     // C(j+1, 7)
+  };
+  double powers[rows];
+  double p = q;
+  for (double& power : powers) {
+    power = p;
+    p *= q;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    double old_b[rows];
+    double correction[rows];
+    for (int k = 0; k < rows; ++k) {
+      old_b[k] = b_[k * n + i];
+      correction[k] = old_b[k] - e_[k * n + i];
+    }
+    for (int k = 0; k < rows; ++k) {
+      double s = 0;
+      for (int j = rows - 1; j >= k; --j) {
+        s += binomial[k][j] * old_b[j];
+      }
+      const double predicted = powers[k] * s;
+      e_[k * n + i] = predicted;
+      b_[k * n + i] = predicted + correction[k];
+    }
+  }
+}
+
+}  // namespace helioloop
