@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "launch.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
