@@ -16,11 +16,12 @@ namespace {
 class CentralForce final : public Accelerations {
  public:
   explicit CentralForce(double gm) : gm_{gm} {}
-  void evaluate(std::span<const double> pos, std::span<const double>, std::span<double> acc) override {
+  bool evaluate(std::span<const double> pos, std::span<const double>, std::span<double> acc, int) override {
     const double s = -gm_ * inverse_three_halves((pos[0] * pos[0] + pos[1] * pos[1]) + pos[2] * pos[2]);
     acc[0] = pos[0] * s;
     acc[1] = pos[1] * s;
     acc[2] = pos[2] * s;
+    return true;
   }
   [[nodiscard]] bool uses_velocities() const override { return false; }
 
@@ -32,7 +33,7 @@ class CentralForce final : public Accelerations {
 class Gravitation final : public Accelerations {
  public:
   explicit Gravitation(std::vector<double> gm) : gm_{std::move(gm)} {}
-  void evaluate(std::span<const double> pos, std::span<const double>, std::span<double> acc) override {
+  bool evaluate(std::span<const double> pos, std::span<const double>, std::span<double> acc, int) override {
     const std::size_t n = gm_.size();
     for (double& a : acc) {
       a = 0;
@@ -51,6 +52,7 @@ class Gravitation final : public Accelerations {
         acc[3 * j + 2] -= dz * (gm_[i] * s);
       }
     }
+    return true;
   }
   [[nodiscard]] bool uses_velocities() const override { return false; }
 
@@ -61,10 +63,11 @@ class Gravitation final : public Accelerations {
 // x'' = −x − γ·x': the velocity enters, and the solution is known.
 class DampedSpring final : public Accelerations {
  public:
-  void evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc) override {
+  bool evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc, int) override {
     for (std::size_t i = 0; i < pos.size(); ++i) {
       acc[i] = -pos[i] - gamma * vel[i];
     }
+    return true;
   }
   [[nodiscard]] bool uses_velocities() const override { return true; }
   static constexpr double gamma = 0.1;

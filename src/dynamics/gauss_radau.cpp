@@ -78,7 +78,7 @@ double seventh_root(double x) {
 }
 
 GaussRadau15::GaussRadau15(std::vector<double> pos, std::vector<double> vel, double tolerance, double first_step)
-    : pos_{std::move(pos)}, vel_{std::move(vel)}, tolerance_{tolerance}, step_{first_step} {
+    : pos_{std::move(pos)}, vel_{std::move(vel)}, tolerance_{tolerance}, step_{first_step}, first_step_{first_step} {
   const std::size_t n = pos_.size();
   pos_carry_.assign(n, 0);
   vel_carry_.assign(n, 0);
@@ -93,20 +93,27 @@ GaussRadau15::GaussRadau15(std::vector<double> pos, std::vector<double> vel, dou
 
 bool GaussRadau15::advance_to(double end, Accelerations& forces) {
   while (time_ < end) {
-    const double left = end - time_;
-    const double chosen = step_;
-    const bool cut = !(chosen < left);
-    if (!step(cut ? left : chosen, forces)) {
+    if (!step_toward(end, forces)) {
       return false;
     }
-    if (cut && taken_ == left) {
-      // Landed: the clock reads the end, not the end give or take its
-      // rounding. A cut step's choice of the next is kept only if smaller.
-      time_ = end;
-      time_carry_ = 0;
-      if (step_ > chosen) {
-        step_ = chosen;
-      }
+  }
+  return true;
+}
+
+bool GaussRadau15::step_toward(double end, Accelerations& forces) {
+  const double left = end - time_;
+  const double chosen = step_;
+  const bool cut = !(chosen < left);
+  if (!step(cut ? left : chosen, forces)) {
+    return false;
+  }
+  if (cut && taken_ == left) {
+    // Landed: the clock reads the end, not the end give or take its
+    // rounding. A cut step's choice of the next is kept only if smaller.
+    time_ = end;
+    time_carry_ = 0;
+    if (step_ > chosen) {
+      step_ = chosen;
     }
   }
   return true;
@@ -115,9 +122,9 @@ bool GaussRadau15::advance_to(double end, Accelerations& forces) {
 bool GaussRadau15::step(double dt, Accelerations& forces) {
   const std::size_t n = pos_.size();
   const bool with_velocities = forces.uses_velocities();
-  forces.evaluate(pos_, vel_, a0_);
+  const bool apart = forces.evaluate(pos_, vel_, a0_, 0);
   ++evaluations_;
-  if (!all_finite(a0_)) {
+  if (!apart || !all_finite(a0_)) {
     return false;
   }
   const auto& h = radau::nodes;
@@ -155,7 +162,7 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
           p = b1 / 12 + hn * p;
           p = b0 / 6 + hn * p;
           p = a0_[i] / 2 + hn * p;
-          node_pos_[i] = pos_[i] + (t * vel_[i] + t2 * p);
+          node_pos_[i] = pos_[i] + ((t * vel_[i] + t2 * p) - pos_carry_[i]);
           if (with_velocities) {
             double q = b6 / 8;
             q = b5 / 7 + hn * q;
@@ -165,13 +172,13 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
             q = b1 / 3 + hn * q;
             q = b0 / 2 + hn * q;
             q = a0_[i] + hn * q;
-            node_vel_[i] = vel_[i] + t * q;
+            node_vel_[i] = vel_[i] + (t * q - vel_carry_[i]);
           }
         }
-        forces.evaluate(node_pos_, with_velocities ? std::span<const double>{node_vel_} : std::span<const double>{vel_},
-                        at_);
+        const bool node_apart = forces.evaluate(
+            node_pos_, with_velocities ? std::span<const double>{node_vel_} : std::span<const double>{vel_}, at_, node);
         ++evaluations_;
-        if (!all_finite(at_)) {
+        if (!node_apart || !all_finite(at_)) {
           return false;
         }
         // The node's divided difference g_{node−1}, and its change carried
@@ -222,7 +229,18 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
         ratio = 1 / safety;
       }
     }
-    if (ratio < safety) {
+    // Below some 2^-26 of the clock (or of the first step), b_6 is the
+    // rounding of the accelerations rather than their change, and a smaller
+    // step would not lower it: the step goes no lower, and is accepted
+    // there, so that a tolerance under rounding's reach cannot stall the run.
+    const double floor = std::fmax(std::fabs(time_), first_step_) * 0x1p-26;
+    if (dt * ratio < floor) {
+      ratio = dt > floor ? floor / dt : 1;
+      if (dt <= floor) {
+        ratio = 1;
+      }
+    }
+    if (ratio < safety && dt > floor) {
       // Again from the start at the smaller step: the polynomial as it was,
       // in the new step's time.
       ++rejected_;

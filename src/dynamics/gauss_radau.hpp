@@ -11,7 +11,9 @@ namespace helioloop {
 class Accelerations {
  public:
   virtual ~Accelerations() = default;
-  virtual void evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc) = 0;
+  // `node` is the step's node, 0..7, of the evaluation. False where the
+  // forces cannot be had (two bodies at one place).
+  virtual bool evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc, int node) = 0;
   // Whether evaluate reads vel: if not, the nodes' velocities are not formed.
   [[nodiscard]] virtual bool uses_velocities() const = 0;
 };
@@ -34,9 +36,13 @@ class GaussRadau15 {
 
   // Steps until the clock reads `end` (s) exactly, the last step cut short
   // to land there; the step the control chose is kept for the steps after.
-  // False, and the state at the last good step, once the forces or the
-  // state turn non-finite.
+  // False, and the state at the last good step, once an evaluation fails
+  // or the forces or the state turn non-finite.
   bool advance_to(double end, Accelerations& forces);
+
+  // One accepted step toward `end`, cut short to land on it: true once
+  // made (time() == end if it landed), false as advance_to is.
+  bool step_toward(double end, Accelerations& forces);
 
   [[nodiscard]] double time() const { return time_; }
   [[nodiscard]] std::span<const double> positions() const { return pos_; }
@@ -59,6 +65,7 @@ class GaussRadau15 {
   double tolerance_;
   double step_;
   double taken_ = 0;  // the last accepted step
+  double first_step_;
   double time_ = 0;
   double time_carry_ = 0;
   std::int64_t steps_ = 0;

@@ -1,0 +1,130 @@
+#include "dynamics/gauss_radau_run.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "dynamics/forces.hpp"
+#include "dynamics/gauss_radau.hpp"
+
+namespace helioloop {
+
+namespace {
+
+// The engine's Newtonian gravity as Gauss–Radau's accelerations, over the
+// bodies in the force's order; one power hint row a node.
+class NewtonianAccelerations final : public Accelerations {
+ public:
+  explicit NewtonianAccelerations(const System& system)
+      : gravity_{system, 8}, pos_(system.bodies.size()), vel_(system.bodies.size()), g_(system.bodies.size()) {}
+
+  bool evaluate(std::span<const double> pos, std::span<const double> /*vel*/, std::span<double> acc,
+                int node) override {
+    for (std::size_t i = 0; i < pos_.size(); ++i) {
+      pos_[i] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
+    }
+    const bool apart = gravity_(pos_, vel_, g_, node);
+    for (std::size_t i = 0; i < g_.size(); ++i) {
+      acc[3 * i] = g_[i].x;
+      acc[3 * i + 1] = g_[i].y;
+      acc[3 * i + 2] = g_[i].z;
+    }
+    collided_ = collided_ || !apart;
+    return apart;
+  }
+  [[nodiscard]] bool uses_velocities() const override { return false; }
+
+  [[nodiscard]] const std::vector<std::size_t>& order() const { return gravity_.order(); }
+  [[nodiscard]] bool collided() const { return collided_; }
+  [[nodiscard]] std::size_t first() const { return gravity_.first(); }
+  [[nodiscard]] std::size_t second() const { return gravity_.second(); }
+
+ private:
+  detail::NewtonianGravity<native_power> gravity_;
+  detail::Field pos_, vel_, g_;
+  bool collided_ = false;
+};
+
+void write_back(System& system, const std::vector<std::size_t>& order, const GaussRadau15& integrator) {
+  const auto pos = integrator.positions();
+  const auto vel = integrator.velocities();
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    system.bodies[order[k]].pos = {pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]};
+    system.bodies[order[k]].vel = {vel[3 * k], vel[3 * k + 1], vel[3 * k + 2]};
+  }
+}
+
+}  // namespace
+
+RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& sampling, SystemObserver& observer) {
+  if (const auto f = fault(system)) {
+    throw std::invalid_argument(describe(*f, system));
+  }
+  if (!(std::isfinite(settings.span) && settings.span >= 0)) {
+    throw std::invalid_argument("the span is not a finite number of seconds, 0 or more");
+  }
+  if (!(settings.tolerance > 0 && std::isfinite(settings.tolerance))) {
+    throw std::invalid_argument("the tolerance is not a positive finite number");
+  }
+  if (!(settings.first_step >= 0 && std::isfinite(settings.first_step))) {
+    throw std::invalid_argument("the first step is not a positive finite number of seconds");
+  }
+  NewtonianAccelerations forces{system};
+  const std::vector<std::size_t>& order = forces.order();
+  std::vector<double> pos, vel;
+  for (const std::size_t body : order) {
+    const Body& b = system.bodies[body];
+    pos.insert(pos.end(), {b.pos.x, b.pos.y, b.pos.z});
+    vel.insert(vel.end(), {b.vel.x, b.vel.y, b.vel.z});
+  }
+  double first = settings.first_step;
+  if (first == 0) {
+    first = settings.span > 0 ? settings.span / 1000 : 1;
+  }
+  GaussRadau15 integrator{std::move(pos), std::move(vel), settings.tolerance, first};
+
+  RunOutcome outcome{RunEnd::finished, 0, 0};
+  const auto ended = [&](RunEnd end) {
+    write_back(system, order, integrator);
+    outcome.end = end;
+    outcome.force_evaluations = integrator.force_evaluations();
+    return outcome;
+  };
+  if (!observer.sample(0, 0, system)) {
+    return ended(RunEnd::stopped);
+  }
+  std::int64_t next_time = 1;  // the next multiple of every_seconds to land on
+  while (integrator.time() < settings.span) {
+    double target = settings.span;
+    if (sampling.every_seconds > 0) {
+      const double mark = static_cast<double>(next_time) * sampling.every_seconds;
+      if (mark < target) {
+        target = mark;
+      }
+    }
+    if (!integrator.step_toward(target, forces)) {
+      if (forces.collided()) {
+        outcome.first = forces.first();
+        outcome.second = forces.second();
+        return ended(RunEnd::collision);
+      }
+      return ended(RunEnd::not_finite);
+    }
+    ++outcome.steps;
+    bool due = sampling.every_steps > 0 && outcome.steps % sampling.every_steps == 0;
+    if (integrator.time() == target && target < settings.span) {
+      ++next_time;
+      due = true;
+    }
+    if (due || integrator.time() >= settings.span) {
+      write_back(system, order, integrator);
+      if (!observer.sample(outcome.steps, integrator.time(), system)) {
+        return ended(RunEnd::stopped);
+      }
+    }
+  }
+  return ended(RunEnd::finished);
+}
+
+}  // namespace helioloop
