@@ -119,5 +119,14 @@ TEST(GaussRadau15Run, RefusesBadSettingsAndEndsOnACollision) {
   EXPECT_TRUE(fall.bodies[0].pos.finite());
 }
 
+// The run's bits, pinned: the same on every target and in every build.
+TEST(GaussRadau15Run, BitsArePinned) {
+  System burrau{
+      {{"three", 3, {1, 3, 0}, {0, 0, 0}}, {"four", 4, {-2, -1, 0}, {0, 0, 0}}, {"five", 5, {1, -1, 0}, {0, 0, 0}}}};
+  Recorder r;
+  run(burrau, AdaptiveRun{ForceModel::newtonian, 20}, Sampling{}, r);
+  EXPECT_EQ(test::fingerprint(burrau), 0xca3e5dcf57784f6dU) << std::hex << test::fingerprint(burrau);
+}
+
 }  // namespace
 }  // namespace helioloop

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the methods' tests observe of a run: the largest relative energy
-// error up to each sampled time.
+// error up to each sampled time, and its bits.
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -39,5 +40,20 @@ class EnergyWatch final : public SystemObserver {
   std::vector<double> times;
   std::vector<double> largest;
 };
+
+// A run's bits in one number: FNV-1a over the bits of every position and
+// velocity, body by body.
+inline std::uint64_t fingerprint(const System& system) {
+  std::uint64_t h = 0xcbf29ce484222325;
+  for (const Body& b : system.bodies) {
+    for (const double v : {b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z}) {
+      const auto bits = std::bit_cast<std::uint64_t>(v);
+      for (int i = 0; i < 8; ++i) {
+        h = (h ^ ((bits >> (8 * i)) & 0xff)) * 0x100000001b3;
+      }
+    }
+  }
+  return h;
+}
 
 }  // namespace helioloop::test

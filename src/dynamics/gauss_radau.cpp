@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 #include "dynamics/gauss_radau_constants.hpp"
@@ -78,7 +79,7 @@ double seventh_root(double x) {
 }
 
 GaussRadau15::GaussRadau15(std::vector<double> pos, std::vector<double> vel, double tolerance, double first_step)
-    : pos_{std::move(pos)}, vel_{std::move(vel)}, tolerance_{tolerance}, step_{first_step}, first_step_{first_step} {
+    : pos_{std::move(pos)}, vel_{std::move(vel)}, tolerance_{tolerance}, step_{first_step} {
   const std::size_t n = pos_.size();
   pos_carry_.assign(n, 0);
   vel_carry_.assign(n, 0);
@@ -132,6 +133,7 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
   const auto& c = radau::g_to_b;
   const auto& d = radau::b_to_g;
 
+  double rejected_error = std::numeric_limits<double>::infinity();
   for (;;) {
     // g from the predicted b.
     for (std::size_t i = 0; i < n; ++i) {
@@ -222,28 +224,31 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
       }
     }
     const double error = scale > 0 ? b6_size / scale : 0;
+    // A step made smaller, taken again or after a step that chose it so,
+    // whose b_6 has not fallen by half (where its truncation would have
+    // fallen by the ratio's 7th power) is at rounding's floor: b_6 is then
+    // the rounding of the accelerations, which no smaller step lowers. The
+    // floor then stands in for the tolerance where it is the larger, and
+    // wears off by 1% a step, so that a tolerance below rounding's reach
+    // cannot shrink the step to nothing.
+    const double before = std::isinf(rejected_error) ? shrunk_error_ : rejected_error;
+    const bool rounding = error > 0.5 * before;
+    if (rounding && error > floor_) {
+      floor_ = error;
+    }
+    const double goal = std::fmax(tolerance_, floor_);
     double ratio = 1 / safety;
     if (error > 0) {
-      ratio = seventh_root(tolerance_ / error);
+      ratio = seventh_root(goal / error);
       if (!(ratio < 1 / safety)) {
         ratio = 1 / safety;
       }
     }
-    // Below some 2^-26 of the clock (or of the first step), b_6 is the
-    // rounding of the accelerations rather than their change, and a smaller
-    // step would not lower it: the step goes no lower, and is accepted
-    // there, so that a tolerance under rounding's reach cannot stall the run.
-    const double floor = std::fmax(std::fabs(time_), first_step_) * 0x1p-26;
-    if (dt * ratio < floor) {
-      ratio = dt > floor ? floor / dt : 1;
-      if (dt <= floor) {
-        ratio = 1;
-      }
-    }
-    if (ratio < safety && dt > floor) {
+    if (ratio < safety && !rounding) {
       // Again from the start at the smaller step: the polynomial as it was,
       // in the new step's time.
       ++rejected_;
+      rejected_error = error;
       double q = ratio;
       for (int k = 0; k < rows; ++k) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -271,6 +276,8 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
     taken_ = dt;
     ++steps_;
     step_ = dt * ratio;
+    shrunk_error_ = ratio < 0.9 ? error : std::numeric_limits<double>::infinity();
+    floor_ *= 0.99;
     predict_next(ratio);
     return all_finite(pos_) && all_finite(vel_);
   }

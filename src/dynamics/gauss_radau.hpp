@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -64,8 +65,9 @@ class GaussRadau15 {
   std::vector<double> b_, g_, e_;  // 7 rows of 3·n: b_k, g_k, the prediction of b_k
   double tolerance_;
   double step_;
-  double taken_ = 0;  // the last accepted step
-  double first_step_;
+  double taken_ = 0;                                               // the last accepted step
+  double floor_ = 0;                                               // rounding's floor of the error, once met
+  double shrunk_error_ = std::numeric_limits<double>::infinity();  // the last step's error, if it chose a smaller step
   double time_ = 0;
   double time_carry_ = 0;
   std::int64_t steps_ = 0;
