@@ -64,6 +64,26 @@ TEST(WisdomHolman, IsTheExactKeplerOrbitForOneBody) {
   EXPECT_LT((system.bodies[1].pos - want.pos).mag(), 1e-9 * want.pos.mag());
 }
 
+// Galilean invariance: the system moving as a whole runs as it does at
+// rest, carried along; its barycentre drifts with it.
+TEST(WisdomHolman, ASystemInMotionIsCarriedAlong) {
+  const Vect3d boost{3e4, -1e4, 5e3};  // m/s
+  System rest = op::system();
+  System moving = op::system();
+  for (Body& b : moving.bodies) {
+    b.vel += boost;
+  }
+  test::EnergyWatch watch;
+  const std::int64_t steps = 100;
+  run(rest, WisdomHolmanRun{40 * day, steps}, Sampling{}, watch);
+  run(moving, WisdomHolmanRun{40 * day, steps}, Sampling{}, watch);
+  const Vect3d carried = boost * (static_cast<double>(steps) * 40 * day);
+  for (std::size_t k = 0; k < rest.bodies.size(); ++k) {
+    EXPECT_LT((moving.bodies[k].pos - carried - rest.bodies[k].pos).mag(), 1e3) << k;
+    EXPECT_LT((moving.bodies[k].vel - boost - rest.bodies[k].vel).mag(), 1e-6) << k;
+  }
+}
+
 TEST(WisdomHolman, RefusesWhatTheFixedStepRunRefuses) {
   System system = op::system();
   test::EnergyWatch watch;
