@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "dynamics/system_run.hpp"
 #include "dynamics/wisdom_holman.hpp"
 #include "methods_energy.hpp"
@@ -26,6 +28,8 @@ TEST(WisdomHolmanLong, OuterPlanetsOverAHundredThousandYears) {
   run(leap_system, FixedStepRun{Method::leapfrog, ForceModel::newtonian, 40 * day, steps}, every_year, leap);
   EXPECT_LE(map.worst, leap.worst / 100) << map.worst << " vs " << leap.worst;
   EXPECT_LE(map.worst, 2 * map.largest_until(1e4 * julian_year));
+  std::cout << "largest energy error over 10^5 years: map " << map.worst
+            << " (over 10^4: " << map.largest_until(1e4 * julian_year) << "), leapfrog " << leap.worst << '\n';
 }
 
 }  // namespace

@@ -64,6 +64,29 @@ TEST(WisdomHolman, IsTheExactKeplerOrbitForOneBody) {
   EXPECT_LT((system.bodies[1].pos - want.pos).mag(), 1e-9 * want.pos.mag());
 }
 
+// The symplectic corrector: the map's error to first order in the
+// interaction gone, the energy error some 500 times smaller at 40 days a
+// step; with no step, its inverse and itself give the start back.
+TEST(WisdomHolman, TheCorrectorBuysTwoOrdersOfMagnitude) {
+  const std::int64_t steps = static_cast<std::int64_t>(1000 * julian_year / (40 * day));
+  const Sampling every_year{0, julian_year};
+  System plain_system = op::system();
+  test::EnergyWatch plain;
+  run(plain_system, WisdomHolmanRun{40 * day, steps}, every_year, plain);
+  System corrected_system = op::system();
+  test::EnergyWatch corrected;
+  const RunOutcome done = run(corrected_system, WisdomHolmanRun{40 * day, steps, true}, every_year, corrected);
+  EXPECT_LT(corrected.worst, plain.worst / 100) << corrected.worst << " vs " << plain.worst;
+  // Two evaluations for the start's corrector, two for each later sample's.
+  EXPECT_EQ(done.force_evaluations, steps + 1 + 2 * static_cast<std::int64_t>(corrected.times.size()));
+  System same = op::system();
+  run(same, WisdomHolmanRun{40 * day, 0, true}, Sampling{}, corrected);
+  const System start = op::system();
+  for (std::size_t k = 0; k < start.bodies.size(); ++k) {
+    EXPECT_LT((same.bodies[k].pos - start.bodies[k].pos).mag(), 1e-12 * 30 * op::au) << k;
+  }
+}
+
 // Galilean invariance: the system moving as a whole runs as it does at
 // rest, carried along; its barycentre drifts with it.
 TEST(WisdomHolman, ASystemInMotionIsCarriedAlong) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "dynamics/forces.hpp"
@@ -85,6 +86,43 @@ bool finite(const std::vector<Vect3d>& v) {
   return true;
 }
 
+// Every Jacobi body's Kepler drift and the barycentre's, for a time tau
+// (s) of either sign.
+void drift(Jacobi& jacobi, const Interaction& interaction, double tau) {
+  for (std::size_t k = 1; k < jacobi.pos.size(); ++k) {
+    const State s = kepler_drift(interaction.kepler_gm(k), {jacobi.pos[k], jacobi.vel[k]}, tau);
+    jacobi.pos[k] = s.pos;
+    jacobi.vel[k] = s.vel;
+  }
+  jacobi.pos[0] += jacobi.vel[0] * tau;
+}
+
+// The first-order symplectic corrector of Wisdom, Holman and Touma (1996,
+// Fields Inst. Commun. 10, 217), exp(χ) with χ = (h²/12)·{A, B}: the map's
+// Hamiltonian is A + B + (h²/12)·{A, {A, B}} to first order in the
+// interaction B, which the conjugation by exp(χ) removes. χ is made of two
+// kicks conjugated by drifts, X(a, b) = D(a·h)·K(b·h)·D(−a·h), for
+// X(a, b)·X(−a, −b) = exp(2ab·h²·{A, B} + O(h³)): a·b = 1/24, with
+// a = √(7/40) as theirs. `sign` −1 is the inverse. Two force evaluations.
+bool correct(Jacobi& jacobi, System& scratch, Interaction& interaction, std::vector<Vect3d>& acc, double h, int sign,
+             std::int64_t& evaluations) {
+  const double a = 0.41833001326703777;  // √(7/40)
+  const double b = 1 / (24 * a);
+  const double stages[2][2] = {{sign * a, b}, {-sign * a, -b}};
+  bool apart = true;
+  for (const auto& stage : stages) {
+    drift(jacobi, interaction, -stage[0] * h);
+    scratch = from_jacobi(jacobi, scratch);
+    apart = interaction(scratch, jacobi, acc) && apart;
+    ++evaluations;
+    for (std::size_t k = 1; k < jacobi.pos.size(); ++k) {
+      jacobi.vel[k] += acc[k] * (stage[1] * h);
+    }
+    drift(jacobi, interaction, stage[0] * h);
+  }
+  return apart;
+}
+
 }  // namespace
 
 RunOutcome run(System& system, const WisdomHolmanRun& settings, const Sampling& sampling, SystemObserver& observer) {
@@ -114,7 +152,25 @@ RunOutcome run(System& system, const WisdomHolmanRun& settings, const Sampling& 
   if (!observer.sample(0, 0, system)) {
     return ended(RunEnd::stopped, 0);
   }
-  bool apart = interaction(system, jacobi, acc);
+  // The map's own variables: the real state taken through the corrector's
+  // inverse, and back through the corrector for each sample.
+  System scratch = system;
+  bool apart = true;
+  if (settings.correctors) {
+    apart = correct(jacobi, scratch, interaction, acc, dt, -1, outcome.force_evaluations);
+  }
+  const auto real = [&]() {
+    if (!settings.correctors) {
+      return from_jacobi(jacobi, system);
+    }
+    Jacobi corrected = jacobi;
+    std::int64_t evaluations = 0;
+    correct(corrected, scratch, interaction, acc, dt, 1, evaluations);
+    outcome.force_evaluations += evaluations;
+    return from_jacobi(corrected, system);
+  };
+  system = from_jacobi(jacobi, system);
+  apart = interaction(system, jacobi, acc) && apart;
   ++outcome.force_evaluations;
   std::int64_t next_time = 1;
   for (std::int64_t step = 1; step <= settings.steps; ++step) {
@@ -150,13 +206,22 @@ RunOutcome run(System& system, const WisdomHolmanRun& settings, const Sampling& 
     }
     const double time = static_cast<double>(step) * dt;
     if (detail::sampled(sampling, step, time, next_time) || step == settings.steps) {
-      system = from_jacobi(jacobi, system);
-      if (!observer.sample(step, time, system)) {
+      const std::vector<Vect3d> kept = acc;
+      System observed = real();
+      acc = kept;
+      const bool more = observer.sample(step, time, observed);
+      if (step == settings.steps || !more) {
+        // The last step is always sampled: the run ends in the state it showed.
+        system = std::move(observed);
+      }
+      if (!more) {
         return ended(RunEnd::stopped, step);
       }
     }
   }
-  system = from_jacobi(jacobi, system);
+  if (settings.steps == 0) {
+    system = real();
+  }
   return ended(RunEnd::finished, settings.steps);
 }
 

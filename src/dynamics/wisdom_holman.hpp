@@ -13,8 +13,9 @@
 namespace helioloop {
 
 struct WisdomHolmanRun {
-  double step;         // s
-  std::int64_t steps;  // the span in whole steps; the clock is step count × step
+  double step;              // s
+  std::int64_t steps;       // the span in whole steps; the clock is step count × step
+  bool correctors = false;  // the first-order symplectic corrector on the start and each sample
 };
 
 // Each step: half a kick of the interaction, each Jacobi body's Kepler
