@@ -214,6 +214,20 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
       last_change = change;
     }
 
+    // b from the converged g afresh: the corrector's increments, through
+    // tables each rounded, leave in b some 2^-53 of the prediction they
+    // started from, which a circular orbit meets in the same phase step
+    // after step; over 10^4 orbits of the Earth that made a drift of the
+    // energy, −1.5e-13, in place of Brouwer's random walk.
+    for (std::size_t i = 0; i < n; ++i) {
+      for (int k = 0; k < rows; ++k) {
+        double bk = g_[k * n + i];
+        for (int j = k + 1; j < rows; ++j) {
+          bk += c[j * (j - 1) / 2 + k] * g_[j * n + i];
+        }
+        b_[k * n + i] = bk;
+      }
+    }
     // The step's error from its last coefficient, the next step from it.
     const double scale = max_magnitude(at_);
     double b6_size = 0;
