@@ -104,7 +104,8 @@ bool GaussRadau15::advance_to(double end, Accelerations& forces) {
 bool GaussRadau15::step_toward(double end, Accelerations& forces) {
   const double left = end - time_;
   const double chosen = step_;
-  const bool cut = !(chosen < left);
+  // Cut also where the clock's sum would round onto or past the end.
+  const bool cut = !(chosen < left) || !(time_ + chosen < end);
   if (!step(cut ? left : chosen, forces)) {
     return false;
   }
