@@ -36,19 +36,20 @@ System four_bodies() {
 double relative(const Vect3d& a, const Vect3d& b) { return (a - b).mag() / b.mag(); }
 
 TEST(SystemViews, BarycentricAndHeliocentric) {
+  // GM 3 at 0 and GM 1 at 4, moving at 0 and 8: the barycentre is at 1,
+  // moving at 2, exactly.
+  const System pair{
+      {{"a", 3, {0, 0, 0}, {0, 0, 0}}, {"b", 1, {4, 0, 0}, {0, 8, 0}}, {"probe", 0, {9, 9, 9}, {0, 0, 0}}}};
+  const System moved = barycentric(pair);
+  EXPECT_EQ(moved.bodies[0].pos.x, -1);
+  EXPECT_EQ(moved.bodies[1].pos.x, 3);
+  EXPECT_EQ(moved.bodies[2].pos.x, 8);
+  EXPECT_EQ(moved.bodies[0].vel.y, -2);
+  EXPECT_EQ(moved.bodies[1].vel.y, 6);
+  EXPECT_EQ(moved.bodies[2].vel.y, -2);
+
   const System s = four_bodies();
   const System bary = barycentric(s);
-  Vect3d moment{0, 0, 0};
-  Vect3d momentum{0, 0, 0};
-  double total = 0;
-  for (const Body& b : bary.bodies) {
-    moment += b.pos * b.gm;
-    momentum += b.vel * b.gm;
-    total += b.gm;
-  }
-  // The moments' sums cancel to their rounding: a few ulps of the largest term.
-  EXPECT_LT((moment * (1 / total)).mag(), 1e-15 * 7.4e11 * 1e-3 * 16);
-  EXPECT_LT((momentum * (1 / total)).mag(), 1e-15 * 13000 * 1e-3 * 16);
   // Differences between bodies are those of the original, to rounding.
   EXPECT_LT(relative(bary.bodies[2].pos - bary.bodies[0].pos, s.bodies[2].pos - s.bodies[0].pos), 1e-15);
 
@@ -168,7 +169,12 @@ TEST(SystemForces, PairsInTheStatedOrder) {
   System probe_second = four_bodies();
   probe_second.bodies.insert(probe_second.bodies.begin() + 1, probe_second.bodies.back());
   probe_second.bodies.pop_back();
-  for (System s : {four_bodies(), probe_second}) {
+  // Pulls of one size, where no term's last bits vanish in a larger one.
+  const System balanced{{{"a", 1.0e20, {1.0e11, 0, 0}, {0, 0, 0}},
+                         {"b", 1.1e20, {-1.3e11, 2.0e10, 1.0e9}, {0, 0, 0}},
+                         {"probe", 0, {3.0e9, 7.0e9, -2.0e9}, {0, 0, 0}},
+                         {"c", 0.9e20, {2.0e10, 1.2e11, -3.0e10}, {0, 0, 0}}}};
+  for (System s : {four_bodies(), probe_second, balanced}) {
     for (Body& b : s.bodies) {
       b.vel = {0, 0, 0};
     }
@@ -212,8 +218,7 @@ TEST(SystemForces, TestParticlesPullNothing) {
     System with = four_bodies();
     System without = with;
     without.bodies.pop_back();
-    // A second probe among the massive bodies, where the force's order of
-    // the bodies differs from the system's.
+    // A second probe among the massive bodies.
     with.bodies.insert(with.bodies.begin() + 1, {"probe2", 0, {-4e11, 1e11, 0}, {1000, -20000, 50}});
     Samples a;
     Samples b;
@@ -320,13 +325,18 @@ TEST(SystemRun, EndsOnTheObserversWordACollisionOrANonFiniteState) {
     EXPECT_EQ(samples.steps, (std::vector<std::int64_t>{0, 1}));
   }
   {
-    // A pull that overflows: the velocity is infinite after the first kick.
-    System s{{{"a", 1e300, {0, 0, 0}, {0, 0, 0}}, {"b", 1e300, {1e-10, 0, 0}, {0, 0, 0}}}};
-    Samples samples;
-    const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 10}, {}, samples);
-    EXPECT_EQ(out.end, RunEnd::not_finite);
-    EXPECT_EQ(out.steps, 1);
-    EXPECT_EQ(out.first, 0U);
+    // A pull that overflows: the velocity is infinite after the first kick,
+    // and the position too where the drift follows it (explicit Euler's
+    // drift comes first).
+    for (const Method method : {Method::semi_implicit, Method::explicit_euler}) {
+      System s{{{"a", 1e300, {0, 0, 0}, {0, 0, 0}}, {"b", 1e300, {1e-10, 0, 0}, {0, 0, 0}}}};
+      Samples samples;
+      const RunOutcome out = run(s, {method, ForceModel::newtonian, 1, 10}, {}, samples);
+      EXPECT_EQ(out.end, RunEnd::not_finite);
+      EXPECT_EQ(out.steps, 1);
+      EXPECT_EQ(out.first, 0U);
+      EXPECT_EQ(s.bodies[0].pos.finite(), method == Method::explicit_euler);
+    }
   }
   Samples samples;
   System s = four_bodies();
@@ -363,8 +373,6 @@ struct LeadTaker {
   static constexpr bool takes_leads = true;
   std::vector<double> leads;
   int calls = 0;
-  std::vector<std::size_t> places{0, 1, 2, 3};
-  [[nodiscard]] const std::vector<std::size_t>& order() const { return places; }
   void set_leads(std::span<const double> seconds) { leads.assign(seconds.begin(), seconds.end()); }
   [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
   bool operator()(const detail::Field& /*pos*/, const detail::Field& /*vel*/, detail::Field& g, int /*slot*/) {

@@ -6,7 +6,8 @@
 // evaluation of the step (a step's evaluations each see positions that move
 // smoothly from step to step, as the one-body loop's do). A force that
 // needs the velocities says so (needs_velocities); the steppers take it
-// only where the scheme allows (Scheme::velocity_forces).
+// only where the scheme allows (Scheme::velocity_forces), or where the
+// force takes the scheme's leads (takes_force below).
 
 #include <cstddef>
 #include <vector>
@@ -68,33 +69,21 @@ inline constexpr bool takes_force = !Force::needs_velocities || Scheme<method>::
 // and a test particle's term in a massive body's g (zero) is not added: the
 // massive bodies' pairs first, then each test particle's with each massive
 // body, which is that order again, at a cost of M² + M·T pairs for M
-// massive bodies and T test particles. The force keeps the bodies massive
-// first, each kind in body order (order()), so that its loops need no
-// index of their own and a body's sum stays in registers.
+// massive bodies and T test particles.
 template <Power power>
 class NewtonianGravity {
  public:
   static constexpr bool needs_velocities = false;
 
   NewtonianGravity(const System& system, int slots) {
-    for (const bool massive : {true, false}) {
-      for (std::size_t i = 0; i < system.bodies.size(); ++i) {
-        if ((system.bodies[i].gm > 0) == massive) {
-          order_.push_back(i);
-          gm_.push_back(system.bodies[i].gm);
-        }
-      }
-      if (massive) {
-        massive_ = order_.size();
-      }
+    for (std::size_t i = 0; i < system.bodies.size(); ++i) {
+      (system.bodies[i].gm > 0 ? massive_ : tests_).push_back(i);
+      gm_.push_back(system.bodies[i].gm);
     }
-    const std::size_t m = massive_;
-    pairs_ = m * (m - 1) / 2 + m * (order_.size() - m);
+    const std::size_t m = massive_.size();
+    pairs_ = m * (m - 1) / 2 + m * tests_.size();
     hints_.assign(pairs_ * static_cast<std::size_t>(slots), PowerHint{});
   }
-
-  // The system's body at each place of the force's fields.
-  [[nodiscard]] const std::vector<std::size_t>& order() const { return order_; }
 
   [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
 
@@ -104,59 +93,50 @@ class NewtonianGravity {
   HELIOLOOP_STEP_INLINE bool operator()(const Field& pos, const Field& /*vel*/, Field& g, int slot) {
     bool apart = true;
     PowerHint* hint = hints_.data() + pairs_ * static_cast<std::size_t>(slot);
-    const double* gm = gm_.data();
-    const std::size_t m = massive_;
-    const std::size_t n = g.size();
-    for (std::size_t i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < g.size(); ++i) {
       g[i] = {0, 0, 0};
     }
-    for (std::size_t i = 0; i < m; ++i) {
-      const Vect3d at = pos[i];
-      const double gm_i = gm[i];
-      Vect3d gi = g[i];
-      for (std::size_t j = i + 1; j < m; ++j) {
-        const Vect3d d = pos[j] - at;
-        const double d2 = d.sumsq();
-        if (d2 == 0) [[unlikely]] {
-          apart = met(i, j);
-        }
-        const double s = inverse_three_halves<power>(d2, *hint++);
-        gi += d * (s * gm[j]);
-        g[j] -= d * (s * gm_i);
+    // s of the pair (i, j) whose d is d, by the pair's next hint.
+    const auto s_of = [&](const Vect3d& d, std::size_t i, std::size_t j) HELIOLOOP_STEP_LAMBDA {
+      const double d2 = d.sumsq();
+      if (d2 == 0) [[unlikely]] {
+        apart = met(i, j);
       }
-      g[i] = gi;
+      return inverse_three_halves<power>(d2, *hint++);
+    };
+    const std::size_t m = massive_.size();
+    for (std::size_t a = 0; a < m; ++a) {
+      const std::size_t i = massive_[a];
+      for (std::size_t b = a + 1; b < m; ++b) {
+        const std::size_t j = massive_[b];
+        const Vect3d d = pos[j] - pos[i];
+        const double s = s_of(d, i, j);
+        g[i] += d * (s * gm_[j]);
+        g[j] -= d * (s * gm_[i]);
+      }
     }
-    for (std::size_t t = m; t < n; ++t) {
-      const Vect3d at = pos[t];
-      Vect3d gt{0, 0, 0};
-      for (std::size_t i = 0; i < m; ++i) {
-        const Vect3d d = pos[i] - at;
-        const double d2 = d.sumsq();
-        if (d2 == 0) [[unlikely]] {
-          apart = met(i, t);
-        }
-        const double s = inverse_three_halves<power>(d2, *hint++);
-        gt += d * (s * gm[i]);
+    for (const std::size_t t : tests_) {
+      for (const std::size_t i : massive_) {
+        const Vect3d d = pos[i] - pos[t];
+        g[t] += d * (s_of(d, i, t) * gm_[i]);
       }
-      g[t] = gt;
     }
     return apart;
   }
 
-  // The system's bodies of the last collision.
   [[nodiscard]] std::size_t first() const { return first_; }
   [[nodiscard]] std::size_t second() const { return second_; }
 
  private:
   bool met(std::size_t i, std::size_t j) {
-    first_ = order_[i] < order_[j] ? order_[i] : order_[j];
-    second_ = order_[i] < order_[j] ? order_[j] : order_[i];
+    first_ = i < j ? i : j;
+    second_ = i < j ? j : i;
     return false;
   }
 
-  std::vector<std::size_t> order_;
-  std::size_t massive_ = 0;
-  std::vector<double> gm_;  // in the force's order
+  std::vector<std::size_t> massive_;
+  std::vector<std::size_t> tests_;
+  std::vector<double> gm_;
   std::size_t pairs_ = 0;
   std::vector<PowerHint> hints_;
   std::size_t first_ = 0;
@@ -174,15 +154,7 @@ class FixedCentreGravity {
   static constexpr bool needs_velocities = false;
 
   FixedCentreGravity(const System& system, double central_mass, int slots)
-      : gravity_{central_mass},
-        order_(system.bodies.size()),
-        hints_(system.bodies.size() * static_cast<std::size_t>(slots)) {
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      order_[i] = i;
-    }
-  }
-
-  [[nodiscard]] const std::vector<std::size_t>& order() const { return order_; }
+      : gravity_{central_mass}, hints_(system.bodies.size() * static_cast<std::size_t>(slots)) {}
 
   [[nodiscard]] constexpr double kick_factor(double h) const { return gravity_.kick_factor(h); }
 
@@ -205,7 +177,6 @@ class FixedCentreGravity {
 
  private:
   Gravity<form> gravity_;
-  std::vector<std::size_t> order_;
   std::vector<HintedPower<power>> hints_;
   std::size_t second_ = 0;
 };

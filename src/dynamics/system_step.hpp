@@ -99,11 +99,10 @@ inline bool sampled(const Sampling& sampling, std::int64_t n, double time, std::
   return due;
 }
 
-// The fields, in the force's order of the bodies, into the system.
-inline void write_back(System& system, const std::vector<std::size_t>& order, const Field& pos, const Field& vel) {
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    system.bodies[order[k]].pos = pos[k];
-    system.bodies[order[k]].vel = vel[k];
+inline void write_back(System& system, const Field& pos, const Field& vel) {
+  for (std::size_t i = 0; i < system.bodies.size(); ++i) {
+    system.bodies[i].pos = pos[i];
+    system.bodies[i].vel = vel[i];
   }
 }
 
@@ -114,8 +113,8 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
                                            const Sampling& sampling, SystemObserver& observer) {
   using Steps = Scheme<method>;
   static_assert(takes_force<method, Force>,
-                "this method evaluates its force between the halves of a kick, where the velocity is not the "
-                "step's: it takes no force that needs the velocities");
+                "this method evaluates its force between two kicks, where the velocity is not the instant's: "
+                "it takes a force that needs the velocities only if the force takes the scheme's leads");
   const double dt = settings.step;
   double kicks[std::size(Steps::kicks)];
   for (std::size_t i = 0; i < std::size(Steps::kicks); ++i) {
@@ -134,14 +133,13 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
   }
   const std::size_t n = system.bodies.size();
   SystemSubsteps<Force> s{Field(n), Field(n), Field(n), gravity};
-  const std::vector<std::size_t>& order = gravity.order();
-  for (std::size_t k = 0; k < n; ++k) {
-    s.pos[k] = system.bodies[order[k]].pos;
-    s.vel[k] = system.bodies[order[k]].vel;
+  for (std::size_t i = 0; i < n; ++i) {
+    s.pos[i] = system.bodies[i].pos;
+    s.vel[i] = system.bodies[i].vel;
   }
   RunOutcome outcome{RunEnd::finished, 0, 0};
   const auto ended = [&](RunEnd end, std::int64_t steps) {
-    write_back(system, order, s.pos, s.vel);
+    write_back(system, s.pos, s.vel);
     outcome.end = end;
     outcome.steps = steps;
     return outcome;
@@ -163,12 +161,12 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
       return ended(RunEnd::collision, step - 1);
     }
     if (const std::size_t body = first_not_finite(s.pos, s.vel); body != n) [[unlikely]] {
-      outcome.first = order[body];
+      outcome.first = body;
       return ended(RunEnd::not_finite, step);
     }
     const double time = static_cast<double>(step) * dt;
     if (sampled(sampling, step, time, next_time) || step == settings.steps) {
-      write_back(system, order, s.pos, s.vel);
+      write_back(system, s.pos, s.vel);
       if (!observer.sample(step, time, system)) {
         return ended(RunEnd::stopped, step);
       }
