@@ -12,8 +12,8 @@ namespace helioloop {
 
 namespace {
 
-// The engine's Newtonian gravity as Gauss–Radau's accelerations, over the
-// bodies in the force's order; one power hint row a node.
+// The engine's Newtonian gravity as Gauss–Radau's accelerations, the
+// bodies in their order; one power hint row a node.
 class NewtonianAccelerations final : public Accelerations {
  public:
   explicit NewtonianAccelerations(const System& system)
@@ -35,7 +35,6 @@ class NewtonianAccelerations final : public Accelerations {
   }
   [[nodiscard]] bool uses_velocities() const override { return false; }
 
-  [[nodiscard]] const std::vector<std::size_t>& order() const { return gravity_.order(); }
   [[nodiscard]] bool collided() const { return collided_; }
   [[nodiscard]] std::size_t first() const { return gravity_.first(); }
   [[nodiscard]] std::size_t second() const { return gravity_.second(); }
@@ -46,12 +45,12 @@ class NewtonianAccelerations final : public Accelerations {
   bool collided_ = false;
 };
 
-void write_back(System& system, const std::vector<std::size_t>& order, const GaussRadau15& integrator) {
+void write_back(System& system, const GaussRadau15& integrator) {
   const auto pos = integrator.positions();
   const auto vel = integrator.velocities();
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    system.bodies[order[k]].pos = {pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]};
-    system.bodies[order[k]].vel = {vel[3 * k], vel[3 * k + 1], vel[3 * k + 2]};
+  for (std::size_t k = 0; k < system.bodies.size(); ++k) {
+    system.bodies[k].pos = {pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]};
+    system.bodies[k].vel = {vel[3 * k], vel[3 * k + 1], vel[3 * k + 2]};
   }
 }
 
@@ -71,10 +70,8 @@ RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& samp
     throw std::invalid_argument("the first step is not a positive finite number of seconds");
   }
   NewtonianAccelerations forces{system};
-  const std::vector<std::size_t>& order = forces.order();
   std::vector<double> pos, vel;
-  for (const std::size_t body : order) {
-    const Body& b = system.bodies[body];
+  for (const Body& b : system.bodies) {
     pos.insert(pos.end(), {b.pos.x, b.pos.y, b.pos.z});
     vel.insert(vel.end(), {b.vel.x, b.vel.y, b.vel.z});
   }
@@ -86,7 +83,7 @@ RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& samp
 
   RunOutcome outcome{RunEnd::finished, 0, 0};
   const auto ended = [&](RunEnd end) {
-    write_back(system, order, integrator);
+    write_back(system, integrator);
     outcome.end = end;
     outcome.force_evaluations = integrator.force_evaluations();
     return outcome;
@@ -118,7 +115,7 @@ RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& samp
       due = true;
     }
     if (due || integrator.time() >= settings.span) {
-      write_back(system, order, integrator);
+      write_back(system, integrator);
       if (!observer.sample(outcome.steps, integrator.time(), system)) {
         return ended(RunEnd::stopped);
       }

@@ -42,13 +42,12 @@ class Interaction {
 
   // False where two bodies are at one place.
   bool operator()(const System& system, const Jacobi& jacobi, std::vector<Vect3d>& acc) {
-    const std::vector<std::size_t>& order = gravity_.order();
     for (std::size_t k = 0; k < n_; ++k) {
-      pos_[k] = system.bodies[order[k]].pos;
+      pos_[k] = system.bodies[k].pos;
     }
     const bool apart = gravity_(pos_, vel_, g_, 0);
     for (std::size_t k = 0; k < n_; ++k) {
-      inertial_[order[k]] = g_[k];
+      inertial_[k] = g_[k];
     }
     // The Jacobi transform, as to_jacobi takes positions, less the Kepler
     // part's acceleration.
