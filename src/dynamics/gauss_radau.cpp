@@ -1,5 +1,6 @@
 #include "dynamics/gauss_radau.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -45,6 +46,38 @@ double max_magnitude(std::span<const double> values) {
     }
   }
   return m;
+}
+
+// to_k = from_k + Σ_{j>k} t(j, k)·from_j for each of the n components, the
+// rows k of 7 rows of n: b from g by c, or g from b by d, whose tables hold
+// t(j, k) at j·(j − 1)/2 + k.
+void triangular(const std::array<double, 21>& t, const std::vector<double>& from, std::vector<double>& to,
+                std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int k = 0; k < rows; ++k) {
+      double sum = from[k * n + i];
+      for (int j = k + 1; j < rows; ++j) {
+        sum += t[j * (j - 1) / 2 + k] * from[j * n + i];
+      }
+      to[k * n + i] = sum;
+    }
+  }
+}
+
+// Over a step, at τ of it, x = x0 + τh·v0 + (τh)²·P(τ) and v = v0 + τh·Q(τ),
+// P and Q the series Σ_k b_k·τ^(k+1)/d_k + a0/d_a that integrate the
+// acceleration once and twice: d_k = (k + 2)·(k + 3), d_a = 2 for P;
+// d_k = k + 2, d_a = 1 for Q. By Horner's rule from b_6, for component i.
+constexpr double position_divisors[rows + 1] = {6, 12, 20, 30, 42, 56, 72, 2};
+constexpr double velocity_divisors[rows + 1] = {2, 3, 4, 5, 6, 7, 8, 1};
+
+double series(const std::vector<double>& b, std::size_t n, std::size_t i, double a0, double tau,
+              const double (&divisors)[rows + 1]) {
+  double p = b[(rows - 1) * n + i] / divisors[rows - 1];
+  for (int k = rows - 2; k >= 0; --k) {
+    p = b[k * n + i] / divisors[k] + tau * p;
+  }
+  return a0 / divisors[rows] + tau * p;
 }
 
 }  // namespace
@@ -137,15 +170,7 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
   double rejected_error = std::numeric_limits<double>::infinity();
   for (;;) {
     // g from the predicted b.
-    for (std::size_t i = 0; i < n; ++i) {
-      for (int j = 0; j < rows; ++j) {
-        double gj = b_[j * n + i];
-        for (int k = j + 1; k < rows; ++k) {
-          gj += d[k * (k - 1) / 2 + j] * b_[k * n + i];
-        }
-        g_[j * n + i] = gj;
-      }
-    }
+    triangular(d, b_, g_, n);
     double last_change = 0;
     double change = 0;
     for (int round = 0; round < most_rounds; ++round) {
@@ -155,26 +180,10 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
         const double t = dt * hn;
         const double t2 = t * t;
         for (std::size_t i = 0; i < n; ++i) {
-          const double b0 = b_[i], b1 = b_[n + i], b2 = b_[2 * n + i], b3 = b_[3 * n + i];
-          const double b4 = b_[4 * n + i], b5 = b_[5 * n + i], b6 = b_[6 * n + i];
-          double p = b6 / 72;
-          p = b5 / 56 + hn * p;
-          p = b4 / 42 + hn * p;
-          p = b3 / 30 + hn * p;
-          p = b2 / 20 + hn * p;
-          p = b1 / 12 + hn * p;
-          p = b0 / 6 + hn * p;
-          p = a0_[i] / 2 + hn * p;
+          const double p = series(b_, n, i, a0_[i], hn, position_divisors);
           node_pos_[i] = pos_[i] + ((t * vel_[i] + t2 * p) - pos_carry_[i]);
           if (with_velocities) {
-            double q = b6 / 8;
-            q = b5 / 7 + hn * q;
-            q = b4 / 6 + hn * q;
-            q = b3 / 5 + hn * q;
-            q = b2 / 4 + hn * q;
-            q = b1 / 3 + hn * q;
-            q = b0 / 2 + hn * q;
-            q = a0_[i] + hn * q;
+            const double q = series(b_, n, i, a0_[i], hn, velocity_divisors);
             node_vel_[i] = vel_[i] + (t * q - vel_carry_[i]);
           }
         }
@@ -220,15 +229,7 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
     // started from, which a circular orbit meets in the same phase step
     // after step; over 10^4 orbits of the Earth that made a drift of the
     // energy, −1.5e-13, in place of Brouwer's random walk.
-    for (std::size_t i = 0; i < n; ++i) {
-      for (int k = 0; k < rows; ++k) {
-        double bk = g_[k * n + i];
-        for (int j = k + 1; j < rows; ++j) {
-          bk += c[j * (j - 1) / 2 + k] * g_[j * n + i];
-        }
-        b_[k * n + i] = bk;
-      }
-    }
+    triangular(c, g_, b_, n);
     // The step's error from its last coefficient, the next step from it.
     const double scale = max_magnitude(at_);
     double b6_size = 0;
@@ -279,11 +280,8 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
     // Accepted: the state at the step's end, compensated.
     const double dt2 = dt * dt;
     for (std::size_t i = 0; i < n; ++i) {
-      const double b0 = b_[i], b1 = b_[n + i], b2 = b_[2 * n + i], b3 = b_[3 * n + i];
-      const double b4 = b_[4 * n + i], b5 = b_[5 * n + i], b6 = b_[6 * n + i];
-      const double dx =
-          ((((((((b6 / 72 + b5 / 56) + b4 / 42) + b3 / 30) + b2 / 20) + b1 / 12) + b0 / 6) + a0_[i] / 2)) * dt2;
-      const double dv = (((((((b6 / 8 + b5 / 7) + b4 / 6) + b3 / 5) + b2 / 4) + b1 / 3) + b0 / 2) + a0_[i]) * dt;
+      const double dx = series(b_, n, i, a0_[i], 1, position_divisors) * dt2;
+      const double dv = series(b_, n, i, a0_[i], 1, velocity_divisors) * dt;
       add_compensated(pos_[i], pos_carry_[i], vel_[i] * dt + dx);
       add_compensated(vel_[i], vel_carry_[i], dv);
     }
