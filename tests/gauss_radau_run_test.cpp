@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dynamics/orbit.hpp"
+#include "dynamics/relativity.hpp"
 #include "kepler/kepler.hpp"
 #include "methods_energy.hpp"
 
@@ -56,6 +57,42 @@ TEST(GaussRadau15Run, HalleyOnePeriodWithinAKilometreOfItsExactOrbit) {
   EXPECT_LT((relative - exact.at(exact.period()).pos).mag(), 1000);
   EXPECT_LE(done.force_evaluations, 100000);
   EXPECT_GT(done.force_evaluations, 15 * done.steps);
+}
+
+// A force of the velocities: Mercury about the Sun under the first
+// post-Newtonian gravity keeps that gravity's energy, not Newton's, which
+// swings with the distance by some 10^-8.
+class RelativisticEnergy final : public SystemObserver {
+ public:
+  bool sample(std::int64_t /*step*/, double /*time*/, const System& system) override {
+    const double e = relativistic_energy(system);
+    const double n = energy(system);
+    if (first) {
+      e0 = e;
+      n0 = n;
+      first = false;
+    }
+    worst = std::fmax(worst, std::fabs((e - e0) / e0));
+    newtonian_worst = std::fmax(newtonian_worst, std::fabs((n - n0) / n0));
+    return true;
+  }
+  bool first = true;
+  double e0 = 0, n0 = 0, worst = 0, newtonian_worst = 0;
+};
+
+TEST(GaussRadau15Run, KeepsTheRelativisticEnergyOfMercury) {
+  const double q = 46.0e9, big_q = 69.82e9;  // m, Mercury's perihelion and aphelion
+  const double sun = G * sunmass, mercury = G * 0.330e24;
+  const double a = (q + big_q) / 2;
+  System system{{{"sun", sun, {0, 0, 0}, {0, 0, 0}},
+                 {"mercury", mercury, {q, 0, 0}, {0, std::sqrt((sun + mercury) * (2 / q - 1 / a)), 0}}}};
+  system = barycentric(system);
+  RelativisticEnergy watch;
+  const double days = 86400;
+  const RunOutcome done = run(system, AdaptiveRun{ForceModel::relativistic, 880 * days}, Sampling{0, 2 * days}, watch);
+  ASSERT_EQ(done.end, RunEnd::finished);
+  EXPECT_LT(watch.worst, 1e-13);
+  EXPECT_GT(watch.newtonian_worst, 1e-9);
 }
 
 class Recorder final : public SystemObserver {

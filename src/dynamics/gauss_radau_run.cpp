@@ -7,6 +7,7 @@
 
 #include "dynamics/forces.hpp"
 #include "dynamics/gauss_radau.hpp"
+#include "dynamics/relativity.hpp"
 
 namespace helioloop {
 
@@ -45,6 +46,40 @@ class NewtonianAccelerations final : public Accelerations {
   bool collided_ = false;
 };
 
+// The engine's relativistic gravity: its velocity terms take each node's
+// own velocities, the instant's (lead 0).
+class RelativisticNodes final : public Accelerations {
+ public:
+  explicit RelativisticNodes(const System& system)
+      : force_{system}, pos_(system.bodies.size(), {0, 0, 0}), vel_(pos_), acc_(pos_) {}
+
+  bool evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc,
+                int /*node*/) override {
+    for (std::size_t i = 0; i < pos_.size(); ++i) {
+      pos_[i] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
+      vel_[i] = {vel[3 * i], vel[3 * i + 1], vel[3 * i + 2]};
+    }
+    const bool apart = force_(pos_, vel_, acc_, 0);
+    for (std::size_t i = 0; i < acc_.size(); ++i) {
+      acc[3 * i] = acc_[i].x;
+      acc[3 * i + 1] = acc_[i].y;
+      acc[3 * i + 2] = acc_[i].z;
+    }
+    collided_ = collided_ || !apart;
+    return apart;
+  }
+  [[nodiscard]] bool uses_velocities() const override { return true; }
+
+  [[nodiscard]] bool collided() const { return collided_; }
+  [[nodiscard]] std::size_t first() const { return force_.first(); }
+  [[nodiscard]] std::size_t second() const { return force_.second(); }
+
+ private:
+  detail::RelativisticAccelerations force_;
+  std::vector<Vect3d> pos_, vel_, acc_;
+  bool collided_ = false;
+};
+
 void write_back(System& system, const GaussRadau15& integrator) {
   const auto pos = integrator.positions();
   const auto vel = integrator.velocities();
@@ -53,6 +88,10 @@ void write_back(System& system, const GaussRadau15& integrator) {
     system.bodies[k].vel = {vel[3 * k], vel[3 * k + 1], vel[3 * k + 2]};
   }
 }
+
+template <class Forces>
+RunOutcome run_with(System& system, const AdaptiveRun& settings, const Sampling& sampling, SystemObserver& observer,
+                    Forces& forces);
 
 }  // namespace
 
@@ -69,7 +108,19 @@ RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& samp
   if (!(settings.first_step >= 0 && std::isfinite(settings.first_step))) {
     throw std::invalid_argument("the first step is not a positive finite number of seconds");
   }
+  if (settings.force == ForceModel::relativistic) {
+    RelativisticNodes forces{system};
+    return run_with(system, settings, sampling, observer, forces);
+  }
   NewtonianAccelerations forces{system};
+  return run_with(system, settings, sampling, observer, forces);
+}
+
+namespace {
+
+template <class Forces>
+RunOutcome run_with(System& system, const AdaptiveRun& settings, const Sampling& sampling, SystemObserver& observer,
+                    Forces& forces) {
   std::vector<double> pos, vel;
   for (const Body& b : system.bodies) {
     pos.insert(pos.end(), {b.pos.x, b.pos.y, b.pos.z});
@@ -123,5 +174,7 @@ RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& samp
   }
   return ended(RunEnd::finished);
 }
+
+}  // namespace
 
 }  // namespace helioloop

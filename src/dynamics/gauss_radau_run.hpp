@@ -10,10 +10,10 @@
 namespace helioloop {
 
 struct AdaptiveRun {
-  ForceModel force = ForceModel::newtonian;
-  double span;              // s: the run ends with its clock at exactly this
-  double tolerance = 1e-9;  // IAS15's ε, the default of Rein and Spiegel 2015
-  double first_step = 0;    // s; 0 for a thousandth of the span
+  ForceModel force = ForceModel::newtonian;  // or relativistic, whose velocity terms take each node's velocities
+  double span;                               // s: the run ends with its clock at exactly this
+  double tolerance = 1e-9;                   // IAS15's ε, the default of Rein and Spiegel 2015
+  double first_step = 0;                     // s; 0 for a thousandth of the span
 };
 
 // The run, on `system` in place. Samples the start (step 0), every
