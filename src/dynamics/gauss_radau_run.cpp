@@ -13,53 +13,22 @@ namespace helioloop {
 
 namespace {
 
-// The engine's Newtonian gravity as Gauss–Radau's accelerations, the
-// bodies in their order; one power hint row a node.
-class NewtonianAccelerations final : public Accelerations {
+// One of the engine's forces as Gauss–Radau's accelerations, the bodies in
+// their order: the arrays of doubles to and from the force's vectors.
+template <class Force>
+class EngineForce final : public Accelerations {
  public:
-  explicit NewtonianAccelerations(const System& system)
-      : gravity_{system, 8}, pos_(system.bodies.size()), vel_(system.bodies.size()), g_(system.bodies.size()) {}
+  explicit EngineForce(const System& system)
+      : force_{system}, pos_(system.bodies.size()), vel_(system.bodies.size()), acc_(system.bodies.size()) {}
 
-  bool evaluate(std::span<const double> pos, std::span<const double> /*vel*/, std::span<double> acc,
-                int node) override {
+  bool evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc, int node) override {
     for (std::size_t i = 0; i < pos_.size(); ++i) {
       pos_[i] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
+      if constexpr (Force::velocities) {
+        vel_[i] = {vel[3 * i], vel[3 * i + 1], vel[3 * i + 2]};
+      }
     }
-    const bool apart = gravity_(pos_, vel_, g_, node);
-    for (std::size_t i = 0; i < g_.size(); ++i) {
-      acc[3 * i] = g_[i].x;
-      acc[3 * i + 1] = g_[i].y;
-      acc[3 * i + 2] = g_[i].z;
-    }
-    collided_ = collided_ || !apart;
-    return apart;
-  }
-  [[nodiscard]] bool uses_velocities() const override { return false; }
-
-  [[nodiscard]] bool collided() const { return collided_; }
-  [[nodiscard]] std::size_t first() const { return gravity_.first(); }
-  [[nodiscard]] std::size_t second() const { return gravity_.second(); }
-
- private:
-  detail::NewtonianGravity<native_power> gravity_;
-  detail::Field pos_, vel_, g_;
-  bool collided_ = false;
-};
-
-// The engine's relativistic gravity: its velocity terms take each node's
-// own velocities, the instant's (lead 0).
-class RelativisticNodes final : public Accelerations {
- public:
-  explicit RelativisticNodes(const System& system)
-      : force_{system}, pos_(system.bodies.size(), {0, 0, 0}), vel_(pos_), acc_(pos_) {}
-
-  bool evaluate(std::span<const double> pos, std::span<const double> vel, std::span<double> acc,
-                int /*node*/) override {
-    for (std::size_t i = 0; i < pos_.size(); ++i) {
-      pos_[i] = {pos[3 * i], pos[3 * i + 1], pos[3 * i + 2]};
-      vel_[i] = {vel[3 * i], vel[3 * i + 1], vel[3 * i + 2]};
-    }
-    const bool apart = force_(pos_, vel_, acc_, 0);
+    const bool apart = force_(pos_, vel_, acc_, node);
     for (std::size_t i = 0; i < acc_.size(); ++i) {
       acc[3 * i] = acc_[i].x;
       acc[3 * i + 1] = acc_[i].y;
@@ -68,16 +37,42 @@ class RelativisticNodes final : public Accelerations {
     collided_ = collided_ || !apart;
     return apart;
   }
-  [[nodiscard]] bool uses_velocities() const override { return true; }
+  [[nodiscard]] bool uses_velocities() const override { return Force::velocities; }
 
   [[nodiscard]] bool collided() const { return collided_; }
   [[nodiscard]] std::size_t first() const { return force_.first(); }
   [[nodiscard]] std::size_t second() const { return force_.second(); }
 
  private:
-  detail::RelativisticAccelerations force_;
-  std::vector<Vect3d> pos_, vel_, acc_;
+  Force force_;
+  detail::Field pos_, vel_, acc_;
   bool collided_ = false;
+};
+
+// Newtonian gravity, one power hint row a node.
+struct Newtonian {
+  static constexpr bool velocities = false;
+  explicit Newtonian(const System& system) : gravity{system, 8} {}
+  bool operator()(const detail::Field& pos, const detail::Field& vel, detail::Field& acc, int node) {
+    return gravity(pos, vel, acc, node);
+  }
+  [[nodiscard]] std::size_t first() const { return gravity.first(); }
+  [[nodiscard]] std::size_t second() const { return gravity.second(); }
+  detail::NewtonianGravity<native_power> gravity;
+};
+
+// The relativistic gravity, its velocity terms taking each node's own
+// velocities, the instant's (lead 0).
+struct Relativistic {
+  static constexpr bool velocities = true;
+  explicit Relativistic(const System& system) : gravity{system} {}
+  bool operator()(const detail::Field& pos, const detail::Field& vel, detail::Field& acc, int /*node*/) {
+    const std::size_t n = pos.size();
+    return gravity({pos.data(), n}, {vel.data(), n}, {acc.data(), n}, 0);
+  }
+  [[nodiscard]] std::size_t first() const { return gravity.first(); }
+  [[nodiscard]] std::size_t second() const { return gravity.second(); }
+  detail::RelativisticAccelerations gravity;
 };
 
 void write_back(System& system, const GaussRadau15& integrator) {
@@ -109,10 +104,10 @@ RunOutcome run(System& system, const AdaptiveRun& settings, const Sampling& samp
     throw std::invalid_argument("the first step is not a positive finite number of seconds");
   }
   if (settings.force == ForceModel::relativistic) {
-    RelativisticNodes forces{system};
+    EngineForce<Relativistic> forces{system};
     return run_with(system, settings, sampling, observer, forces);
   }
-  NewtonianAccelerations forces{system};
+  EngineForce<Newtonian> forces{system};
   return run_with(system, settings, sampling, observer, forces);
 }
 
