@@ -15,22 +15,22 @@
 #include <string_view>
 #include <vector>
 
-#include "dynamics/bodies.hpp"
 #include "commands/command_line.hpp"
-#include "kepler/elements.hpp"
-#include "process/ending.hpp"
 #include "commands/formatted.hpp"
-#include "kepler/kepler.hpp"
-#include "dynamics/orbit.hpp"
-#include "dynamics/orbit_run.hpp"
-#include "process/output.hpp"
-#include "reports/programs.hpp"
 #include "commands/progress.hpp"
 #include "commands/run_steps.hpp"
-#include "process/start_up.hpp"
-#include "dynamics/starts.hpp"
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
+#include "dynamics/bodies.hpp"
+#include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "dynamics/starts.hpp"
+#include "kepler/elements.hpp"
+#include "kepler/kepler.hpp"
+#include "process/ending.hpp"
+#include "process/output.hpp"
+#include "process/start_up.hpp"
+#include "reports/programs.hpp"
 
 namespace {
 

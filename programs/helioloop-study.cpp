@@ -37,13 +37,13 @@
 #include "commands/command_line.hpp"
 #include "commands/energy_study.hpp"
 #include "commands/formatted.hpp"
-#include "dynamics/orbit.hpp"
 #include "commands/order_study.hpp"
-#include "process/output.hpp"
 #include "commands/parallel_runs.hpp"
-#include "process/start_up.hpp"
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
+#include "dynamics/orbit.hpp"
+#include "process/output.hpp"
+#include "process/start_up.hpp"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "commands/command_line.hpp"
+#include "commands/parallel_runs.hpp"
+#include "commands/run_steps.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
-#include "commands/parallel_runs.hpp"
 #include "reports/programs.hpp"
-#include "commands/run_steps.hpp"
 #include "splitmix.hpp"
 
 namespace helioloop {

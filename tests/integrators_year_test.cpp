@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "power/inverse_three_halves.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
+#include "power/inverse_three_halves.hpp"
 #include "reports/programs.hpp"
 #include "run_bits.hpp"
 

@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "launch.hpp"
 #include "dynamics/orbit.hpp"
+#include "dynamics/vect3d.hpp"
+#include "launch.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
-#include "dynamics/vect3d.hpp"
 
 namespace helioloop {
 namespace {

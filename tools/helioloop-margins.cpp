@@ -14,11 +14,11 @@
 
 #include "commands/command_line.hpp"
 #include "commands/formatted.hpp"
+#include "commands/table_output.hpp"
 #include "dynamics/orbit.hpp"
 #include "process/output.hpp"
-#include "reports/programs.hpp"
 #include "process/start_up.hpp"
-#include "commands/table_output.hpp"
+#include "reports/programs.hpp"
 
 namespace {
 

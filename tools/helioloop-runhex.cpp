@@ -8,13 +8,13 @@
 
 #include "commands/command_line.hpp"
 #include "commands/formatted.hpp"
+#include "commands/table_output.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
 #include "process/output.hpp"
+#include "process/start_up.hpp"
 #include "reports/programs.hpp"
 #include "run_bits.hpp"
-#include "process/start_up.hpp"
-#include "commands/table_output.hpp"
 
 namespace {
 

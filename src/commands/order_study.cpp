@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dynamics/integrators.hpp"
-#include "kepler/kepler.hpp"
-#include "dynamics/orbit_run.hpp"
 #include "commands/parallel_runs.hpp"
-#include "reports/programs.hpp"
+#include "dynamics/integrators.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "dynamics/starts.hpp"
+#include "kepler/kepler.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop::study {
 namespace {

@@ -2,8 +2,8 @@
 
 // The exact orbit's internals, for its own sources, its tests and checks.
 
-#include "kepler/double_double.hpp"
 #include "dynamics/state.hpp"
+#include "kepler/double_double.hpp"
 
 namespace helioloop::kepler {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "process/output.hpp"
-#include "reports/report.hpp"
 #include "process/start_up.hpp"
 #include "process/timing.hpp"
+#include "reports/report.hpp"
 
 namespace helioloop {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
-#include "dynamics/orbit_run.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 

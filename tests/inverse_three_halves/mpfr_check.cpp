@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
 #include "power/inverse_three_halves_detail.hpp"
-#include "dynamics/orbit_run.hpp"
 #include "reports/programs.hpp"
 
 namespace {
