@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
 #include "power/inverse_three_halves.hpp"
@@ -35,18 +36,7 @@ struct CountedPower {
   }
 };
 
-struct Case {
-  const char* name;
-  Method method;
-  int forces;  // a step's force evaluations
-};
-const Case methods[] = {
-    {"semi_implicit", Method::semi_implicit, 1}, {"explicit_euler", Method::explicit_euler, 1},
-    {"leapfrog", Method::leapfrog, 1},           {"rk4", Method::rk4, 4},
-    {"yoshida4", Method::yoshida4, 3},
-};
-
-class MethodYear : public ::testing::TestWithParam<Case> {};
+class MethodYear : public ::testing::TestWithParam<MethodName> {};
 
 // Each force evaluation keeps a hint of its own, which falls back only while
 // it has no two earlier roots to extrapolate from: twice a run.
@@ -57,16 +47,15 @@ TEST_P(MethodYear, ItsHintsServeEveryForceEvaluation) {
   const RunResult counted = detail::run_with<CountedPower<native_power>>(settings, NoObserver{});
   const std::int64_t steps = std::int64_t{counted.iterations} + 1;
   const int forces = GetParam().forces;
-  const bool carried = settings.method == Method::leapfrog || settings.method == Method::yoshida4;
-  EXPECT_EQ(tally.calls, forces * steps + (carried ? 1 : 0));
+  EXPECT_EQ(tally.calls, forces * steps + (GetParam().first_same_as_last ? 1 : 0));
   RecordProperty("fallbacks", std::to_string(tally.fallbacks));
   RecordProperty("calls", std::to_string(tally.calls));
   EXPECT_LE(tally.fallbacks, 2 * forces);
   EXPECT_EQ(support::run_bits(counted), support::run_bits(run_orbit<native_power>(settings, NoObserver{})));
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, MethodYear, ::testing::ValuesIn(methods),
-                         [](const auto& info) { return std::string{info.param.name}; });
+INSTANTIATE_TEST_SUITE_P(Methods, MethodYear, ::testing::ValuesIn(method_names),
+                         [](const auto& info) { return instance_name(info.param.name); });
 
 }  // namespace
 }  // namespace helioloop

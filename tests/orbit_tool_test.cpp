@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/vect3d.hpp"
 #include "launch.hpp"

@@ -150,3 +150,52 @@ TEST(Vect3dEdges, OrbitScaleDoesNotOverflow) {
 
 }  // namespace
 }  // namespace helioloop
+
+namespace helioloop {
+namespace {
+
+TEST(Vect3dArithmetic, DifferenceDotCrossAndTests) {
+  const Vect3d a{1e16, 1, -1e16};
+  const Vect3d one{1, 1, 1};
+  // Left to right: (1e16 + 1) rounds to 1e16, so the sum is 0, where any
+  // other order gives 1.
+  EXPECT_EQ(a.dot(one), 0);
+  EXPECT_EQ(Vect3d(1, 2, 3).dot({4, -5, 6}), 12);
+  const Vect3d d = Vect3d{3, 5, 7} - Vect3d{1, 1, 1};
+  EXPECT_EQ(d.x, 2);
+  EXPECT_EQ(d.y, 4);
+  EXPECT_EQ(d.z, 6);
+  const Vect3d sum = Vect3d{3, 5, 7} + Vect3d{1, 1, -1};
+  EXPECT_EQ(sum.z, 6);
+  // x × y = z, and the order of the factors turns the sign of every bit.
+  const Vect3d z = Vect3d{1, 0, 0}.cross({0, 1, 0});
+  EXPECT_EQ(z.x, 0);
+  EXPECT_EQ(z.y, 0);
+  EXPECT_EQ(z.z, 1);
+  const Vect3d p{0.1, -7.3, 2.9};
+  const Vect3d q{4.4, 0.7, -1.3};
+  const Vect3d pq = p.cross(q);
+  const Vect3d qp = q.cross(p);
+  EXPECT_EQ(test::bits(pq.x), test::bits(-qp.x));
+  EXPECT_EQ(test::bits(pq.y), test::bits(-qp.y));
+  EXPECT_EQ(test::bits(pq.z), test::bits(-qp.z));
+  EXPECT_EQ(pq.x, -7.3 * -1.3 - 2.9 * 0.7);
+  EXPECT_EQ(pq.y, 2.9 * 4.4 - 0.1 * -1.3);
+  EXPECT_EQ(pq.z, 0.1 * 0.7 - -7.3 * 4.4);
+
+  EXPECT_TRUE(p.finite());
+  for (int at = 0; at < 3; ++at) {
+    for (const double bad : {test::inf, -test::inf, test::nan}) {
+      double c[3] = {1, 2, 3};
+      c[at] = bad;
+      EXPECT_FALSE(Vect3d(c[0], c[1], c[2]).finite()) << at;
+    }
+    double c[3] = {0, -0.0, 0};
+    EXPECT_TRUE(Vect3d(c[0], c[1], c[2]).zero());
+    c[at] = 1e-320;
+    EXPECT_FALSE(Vect3d(c[0], c[1], c[2]).zero()) << at;
+  }
+}
+
+}  // namespace
+}  // namespace helioloop

@@ -18,7 +18,7 @@ namespace {
 // theirs by a part in a thousand: the error varies over the orbit.
 constexpr std::int64_t samples = 1024;
 
-double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y - b.y, a.z - b.z}.mag(); }
+double distance(const Vect3d& a, const Vect3d& b) { return (a - b).mag(); }
 
 // Year by year: the energy's largest deviation from the start's, the
 // largest distance from the exact orbit every stride steps and the distance

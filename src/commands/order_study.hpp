@@ -5,9 +5,12 @@
 // orbit, and the slope of each against the step on log–log axes.
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 
 namespace helioloop::study {
@@ -23,7 +26,9 @@ std::array<double, order_sweep_size> order_steps();
 // its fifth-order drift takes over before round-off lets go; on the
 // eccentric one the fourth order leads over a decade of steps.
 enum class Orbit { earth, eccentric };
+inline constexpr Orbit orbits[] = {Orbit::earth, Orbit::eccentric};
 inline constexpr const char* orbit_names[] = {"earth", "eccentric"};
+static_assert(std::size(orbits) == std::size(orbit_names));
 inline constexpr double eccentric_e = 0.3;
 RunSettings year_of(Orbit orbit, Method method, double dt);
 
@@ -52,23 +57,48 @@ struct OrderRun {
 };
 OrderRun order_run(Orbit orbit, Method method, double dt);
 
-// Each method's order and the steps over which its slopes are fitted: from
-// where round-off stops mattering up to where the step's error stops being
-// the leading term. The round-off step is the one of the sweep whose energy
-// error is the least: below it, a smaller step only adds rounding errors.
+// The steps over which a method's slopes are fitted: from where round-off
+// stops mattering up to where the step's error stops being the leading
+// term. The round-off step is the one of the sweep whose energy error is
+// the least: below it, a smaller step only adds rounding errors. A switch
+// over every method, so that a new one cannot compile without its steps.
+struct FitSteps {
+  double from, to;  // s, both steps of the sweep
+};
+constexpr FitSteps fit_steps(Method method) {
+  switch (method) {
+    case Method::semi_implicit:
+      return {10, 100000};
+    case Method::explicit_euler:
+      return {10, 10000};
+    case Method::leapfrog:
+      return {100, 100000};
+    case Method::rk4:
+    case Method::yoshida4:
+      break;
+  }
+  return {10000, 100000};
+}
+
+// Each orbit and method with its order (its scheme's) and fitted steps:
+// every orbit by every method, orbit by orbit.
 struct FitRange {
   Orbit orbit;
   Method method;
   int order;
   double from, to;  // s, both steps of the sweep
 };
-inline constexpr FitRange fit_ranges[] = {
-    {Orbit::earth, Method::semi_implicit, 1, 10, 100000},     {Orbit::earth, Method::explicit_euler, 1, 10, 10000},
-    {Orbit::earth, Method::leapfrog, 2, 100, 100000},         {Orbit::earth, Method::rk4, 4, 10000, 100000},
-    {Orbit::earth, Method::yoshida4, 4, 10000, 100000},       {Orbit::eccentric, Method::semi_implicit, 1, 10, 100000},
-    {Orbit::eccentric, Method::explicit_euler, 1, 10, 10000}, {Orbit::eccentric, Method::leapfrog, 2, 100, 100000},
-    {Orbit::eccentric, Method::rk4, 4, 10000, 100000},        {Orbit::eccentric, Method::yoshida4, 4, 10000, 100000},
-};
+inline constexpr auto fit_ranges = [] {
+  std::array<FitRange, std::size(orbit_names) * std::size(method_names)> ranges{};
+  std::size_t i = 0;
+  for (const Orbit orbit : orbits) {
+    for (const MethodName& m : method_names) {
+      const FitSteps steps = fit_steps(m.method);
+      ranges[i++] = {orbit, m.method, m.order, steps.from, steps.to};
+    }
+  }
+  return ranges;
+}();
 
 struct MeasuredOrder {
   Orbit orbit;

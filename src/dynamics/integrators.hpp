@@ -22,8 +22,10 @@ namespace helioloop::detail {
 // frame, and the programs no longer run on a 16 KiB stack.
 #if defined(__GNUC__) && defined(__OPTIMIZE__)
 #define HELIOLOOP_STEP_INLINE [[gnu::always_inline]] inline
+#define HELIOLOOP_STEP_LAMBDA __attribute__((always_inline))
 #else
 #define HELIOLOOP_STEP_INLINE inline
+#define HELIOLOOP_STEP_LAMBDA
 #endif
 
 // The build's power with a hint of its own: a method keeps one for each of
@@ -87,17 +89,31 @@ struct Substeps {
     v += by * factor;
     return v;
   }
-  HELIOLOOP_STEP_INLINE Vect3d force_at(const Vect3d& at, int i) { return gravity.at(at, powers[i]); }
+  HELIOLOOP_STEP_INLINE Vect3d force_at(const Vect3d& at, const Vect3d& /*moving*/, int i) {
+    return gravity.at(at, powers[i]);
+  }
 };
 
-// Each method: its force evaluations a step, its kick and drift lengths in
-// steps, and its order of sub-steps, written once.
+// Each method: its name, its order, whether it is symplectic, its force
+// evaluations a step, its kick and drift lengths in steps, and its order of
+// sub-steps, written once. velocity_forces: whether a force that needs the
+// velocities may be evaluated in it at the velocity the step holds at each
+// evaluation. A kick–drift method whose force falls between two kicks holds
+// no velocity of that instant: it takes only a force that estimates one
+// from leads[i], half the drift before evaluation i, in steps (the velocity
+// the time-symmetric kick would give, v + g·lead, g the force's Newtonian
+// part); 0 where the evaluation sees its own velocity.
 template <Method method>
 struct Scheme;
 
 template <>
 struct Scheme<Method::semi_implicit> {
+  static constexpr const char* name = "semi-implicit";
+  static constexpr int order = 1;
+  static constexpr bool symplectic = true;
+  static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -111,7 +127,12 @@ struct Scheme<Method::semi_implicit> {
 
 template <>
 struct Scheme<Method::explicit_euler> {
+  static constexpr const char* name = "explicit";
+  static constexpr int order = 1;
+  static constexpr bool symplectic = false;
+  static constexpr bool velocity_forces = true;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {1};
   static constexpr double drifts[] = {1};
@@ -127,7 +148,12 @@ struct Scheme<Method::explicit_euler> {
 // evaluation a step (the last one's is the next step's first).
 template <>
 struct Scheme<Method::leapfrog> {
+  static constexpr const char* name = "leapfrog";
+  static constexpr int order = 2;
+  static constexpr bool symplectic = true;
+  static constexpr bool velocity_forces = false;
   static constexpr int forces = 1;
+  static constexpr double leads[] = {0.5};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {0.5};
   static constexpr double drifts[] = {1};
@@ -152,7 +178,12 @@ inline constexpr double w0 = -1.7024143839193152680953756179429;
 
 template <>
 struct Scheme<Method::yoshida4> {
+  static constexpr const char* name = "yoshida4";
+  static constexpr int order = 4;
+  static constexpr bool symplectic = true;
+  static constexpr bool velocity_forces = false;
   static constexpr int forces = 3;
+  static constexpr double leads[] = {yoshida::w1 / 2, yoshida::w0 / 2, yoshida::w1 / 2};
   static constexpr bool first_same_as_last = true;
   static constexpr double kicks[] = {yoshida::w1 / 2, (yoshida::w0 + yoshida::w1) / 2};
   static constexpr double drifts[] = {yoshida::w1, yoshida::w0};
@@ -174,30 +205,37 @@ struct Scheme<Method::yoshida4> {
 // The classical Runge–Kutta method: fourth order, four force evaluations a
 // step, not symplectic (its energy drifts). Each stage drifts and kicks the
 // step's start by the last stage's velocity and gravity; the step then moves
-// by their weighted sum, 1, 2, 2, 1 in sixths.
+// by their weighted sum, 1, 2, 2, 1 in sixths. Each force evaluation sees its
+// stage's position and velocity. Written for one body's vectors and for a
+// system's fields alike.
 template <>
 struct Scheme<Method::rk4> {
+  static constexpr const char* name = "rk4";
+  static constexpr int order = 4;
+  static constexpr bool symplectic = false;
+  static constexpr bool velocity_forces = true;
   static constexpr int forces = 4;
+  static constexpr double leads[] = {0, 0, 0, 0};
   static constexpr bool first_same_as_last = false;
   static constexpr double kicks[] = {0.5, 1, 1.0 / 6};
   static constexpr double drifts[] = {0.5, 1, 1.0 / 6};
   template <typename S>
   HELIOLOOP_STEP_INLINE static void step(S& s, const double* k, const double* d) {
-    const Vect3d g1 = s.force_at(s.pos, 0);
-    const Vect3d x2 = s.drifted(s.vel, d[0]);
-    const Vect3d v2 = s.kicked(g1, k[0]);
-    const Vect3d g2 = s.force_at(x2, 1);
-    const Vect3d x3 = s.drifted(v2, d[0]);
-    const Vect3d v3 = s.kicked(g2, k[0]);
-    const Vect3d g3 = s.force_at(x3, 2);
-    const Vect3d x4 = s.drifted(v3, d[1]);
-    const Vect3d v4 = s.kicked(g3, k[1]);
-    const Vect3d g4 = s.force_at(x4, 3);
-    Vect3d slope = s.vel;
+    const auto g1 = s.force_at(s.pos, s.vel, 0);
+    const auto x2 = s.drifted(s.vel, d[0]);
+    const auto v2 = s.kicked(g1, k[0]);
+    const auto g2 = s.force_at(x2, v2, 1);
+    const auto x3 = s.drifted(v2, d[0]);
+    const auto v3 = s.kicked(g2, k[0]);
+    const auto g3 = s.force_at(x3, v3, 2);
+    const auto x4 = s.drifted(v3, d[1]);
+    const auto v4 = s.kicked(g3, k[1]);
+    const auto g4 = s.force_at(x4, v4, 3);
+    auto slope = s.vel;
     slope += v2 * 2;
     slope += v3 * 2;
     slope += v4;
-    Vect3d pull = g1;
+    auto pull = g1;
     pull += g2 * 2;
     pull += g3 * 2;
     pull += g4;
@@ -206,21 +244,28 @@ struct Scheme<Method::rk4> {
   }
 };
 
-// A step's force evaluations by the method.
-constexpr int forces(Method method) {
+// f(MethodTag<m>{}) for the run-time method m: where a method's template
+// is chosen, the one switch over the methods.
+template <Method method>
+struct MethodTag {
+  static constexpr Method value = method;
+};
+
+template <class F>
+HELIOLOOP_STEP_INLINE constexpr decltype(auto) with_method(Method method, F&& f) {
   switch (method) {
     case Method::explicit_euler:
-      return Scheme<Method::explicit_euler>::forces;
+      return f(MethodTag<Method::explicit_euler>{});
     case Method::leapfrog:
-      return Scheme<Method::leapfrog>::forces;
+      return f(MethodTag<Method::leapfrog>{});
     case Method::rk4:
-      return Scheme<Method::rk4>::forces;
+      return f(MethodTag<Method::rk4>{});
     case Method::yoshida4:
-      return Scheme<Method::yoshida4>::forces;
+      return f(MethodTag<Method::yoshida4>{});
     case Method::semi_implicit:
       break;
   }
-  return Scheme<Method::semi_implicit>::forces;
+  return f(MethodTag<Method::semi_implicit>{});
 }
 
 }  // namespace helioloop::detail

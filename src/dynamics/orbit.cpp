@@ -1,5 +1,6 @@
 #include "dynamics/orbit.hpp"
 
+#include "dynamics/fma_copy.hpp"
 #include "dynamics/orbit_run.hpp"
 
 namespace helioloop {
@@ -8,7 +9,7 @@ const double aphelion_speed = eov(G, sunmass, eah, eph);
 const double perihelion_speed = eov(G, sunmass, eph, eah);
 const double mean_energy = (energy(eah, aphelion_speed) + energy(eph, perihelion_speed)) / 2;
 
-#if defined(HELIOLOOP_EXACT_POW) && defined(HELIOLOOP_HAS_FMA_CLONE) && !defined(FP_FAST_FMA) && !defined(__FMA__)
+#if defined(HELIOLOOP_EXACT_POW) && defined(HELIOLOOP_FMA_COPY)
 #define HELIOLOOP_FMA_CLONE 1
 #endif
 
@@ -22,18 +23,12 @@ namespace {
   return run_orbit<Power::exact_fma>(settings, NoObserver{});
 }
 
-bool has_fma() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("fma") != 0;
-}
-
 }  // namespace
 #endif
 
 RunResult run_orbit(RunSettings settings) {
 #if defined(HELIOLOOP_FMA_CLONE)
-  static const bool fma = has_fma();
-  if (fma) {
+  if (detail::has_fma()) {
     return run_orbit_fma(settings);
   }
 #endif

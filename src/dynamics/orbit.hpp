@@ -48,25 +48,16 @@ enum class VelocityUpdate {
 // velocity, then drift the position with it (semi-implicit, symplectic
 // Euler); explicit Euler drifts with the velocity from before the kick, and
 // exists only to show what that costs. The others are the classic methods to
-// compare them with: their orders, force evaluations a step and whether they
-// are symplectic are in src/dynamics/integrators.hpp.
+// compare them with: their names, orders, force evaluations a step and
+// whether they are symplectic are fields of their schemes
+// (src/dynamics/integrators.hpp), read through method_names
+// (src/dynamics/methods.hpp).
 enum class Method {
   semi_implicit,
   explicit_euler,
   leapfrog,
   rk4,
   yoshida4,
-};
-
-// Each method under the name the user commands and the tools give it.
-struct MethodName {
-  Method method;
-  const char* name;
-};
-inline constexpr MethodName method_names[] = {
-    {Method::semi_implicit, "semi-implicit"}, {Method::explicit_euler, "explicit"},
-    {Method::leapfrog, "leapfrog"},           {Method::rk4, "rk4"},
-    {Method::yoshida4, "yoshida4"},
 };
 
 // The Earth at aphelion on +x, moving along +y at eov(G, sunmass, eah, eph):

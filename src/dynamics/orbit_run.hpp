@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "dynamics/integrators.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/vect3d.hpp"
 
@@ -142,19 +143,9 @@ HELIOLOOP_STEP_INLINE RunResult dispatch_form(const RunSettings& settings, Obser
 // The run with each force evaluation's x^-1.5 from its own PowerOf.
 template <typename PowerOf, typename Observer>
 HELIOLOOP_STEP_INLINE RunResult run_with(const RunSettings& settings, Observer&& observe) {
-  switch (settings.method) {
-    case Method::explicit_euler:
-      return dispatch_form<Method::explicit_euler, PowerOf>(settings, observe);
-    case Method::leapfrog:
-      return dispatch_form<Method::leapfrog, PowerOf>(settings, observe);
-    case Method::rk4:
-      return dispatch_form<Method::rk4, PowerOf>(settings, observe);
-    case Method::yoshida4:
-      return dispatch_form<Method::yoshida4, PowerOf>(settings, observe);
-    case Method::semi_implicit:
-      break;
-  }
-  return dispatch_form<Method::semi_implicit, PowerOf>(settings, observe);
+  return with_method(settings.method, [&](auto method) HELIOLOOP_STEP_LAMBDA {
+    return dispatch_form<decltype(method)::value, PowerOf>(settings, observe);
+  });
 }
 
 }  // namespace detail

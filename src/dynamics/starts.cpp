@@ -15,8 +15,6 @@ std::string not_positive(std::string_view what, double v, std::string_view unit)
   return std::string{what} + " " + shortest(v) + " " + std::string{unit} + " is not a positive finite number";
 }
 
-bool finite(const Vect3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 }  // namespace
 
 Checked<double> checked_mass(std::string_view what, double kg) {
@@ -63,16 +61,16 @@ Checked<State> start_from_axis(double g, double central_mass, double a, double e
 }
 
 Checked<State> checked_start(const State& s) {
-  if (!finite(s.pos)) {
+  if (!s.pos.finite()) {
     return Checked<State>::failure("the start's position is not finite");
   }
-  if (!finite(s.vel)) {
+  if (!s.vel.finite()) {
     return Checked<State>::failure("the start's velocity is not finite");
   }
-  if (s.pos.x == 0 && s.pos.y == 0 && s.pos.z == 0) {
+  if (s.pos.zero()) {
     return Checked<State>::failure("the start is at the central body (its position is zero)");
   }
-  if (s.vel.x == 0 && s.vel.y == 0 && s.vel.z == 0) {
+  if (s.vel.zero()) {
     return Checked<State>::failure("the start's velocity is zero");
   }
   return s;

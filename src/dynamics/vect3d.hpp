@@ -45,7 +45,33 @@ struct Vect3d {
     return *this;
   }
 
+  constexpr Vect3d& operator-=(Vect3d v) {
+    x -= v.x;
+    y -= v.y;
+    z -= v.z;
+    return *this;
+  }
+
   [[nodiscard]] constexpr Vect3d operator*(double s) const { return {x * s, y * s, z * s}; }
+
+  [[nodiscard]] constexpr Vect3d operator+(Vect3d v) const { return {x + v.x, y + v.y, z + v.z}; }
+
+  // This vector less v: the vector from v to this one.
+  [[nodiscard]] constexpr Vect3d operator-(Vect3d v) const { return {x - v.x, y - v.y, z - v.z}; }
+
+  // (x·v.x + y·v.y) + z·v.z, strictly left to right.
+  [[nodiscard]] constexpr double dot(Vect3d v) const { return x * v.x + y * v.y + z * v.z; }
+
+  // This vector × v, each component a difference of two products.
+  [[nodiscard]] constexpr Vect3d cross(Vect3d v) const {
+    return {y * v.z - z * v.y, z * v.x - x * v.z, x * v.y - y * v.x};
+  }
+
+  // Every component a finite number.
+  [[nodiscard]] bool finite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
+
+  // Every component zero, of either sign.
+  [[nodiscard]] constexpr bool zero() const { return x == 0 && y == 0 && z == 0; }
 
  private:
   // √ of a sum of squares, which is never negative: std::sqrt's bits without

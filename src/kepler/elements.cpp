@@ -1,5 +1,6 @@
 #include "kepler/elements.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +19,7 @@ Elements elements_of(double gm, const State& s) {
       return {nan, nan, nan, nan};
     }
   }
-  if (s.pos.x == 0 && s.pos.y == 0 && s.pos.z == 0) {
+  if (s.pos.zero()) {
     return {nan, nan, nan, nan};
   }
   const kepler::Invariants in = kepler::invariants(gm, s);
@@ -30,16 +31,14 @@ Elements elements_of(double gm, const State& s) {
     out.a = (one / in.inverse_a).hi;
   }
   if (in.inverse_a.hi > 0) {
-    const Dd n = dd::sqrt(((in.inverse_a * in.inverse_a) * in.inverse_a) * dd::from(gm));
-    out.period = (Dd{dd::two_pi[0], dd::two_pi[1]} / n).hi;
+    out.period = kepler::period(kepler::mean_motion(in, dd::from(gm)));
   }
   // N = z × h, or +x where h lies along z.
-  Dd node[3] = {-in.h[1], in.h[0], {0, 0}};
+  std::array<Dd, 3> node{-in.h[1], in.h[0], Dd{0, 0}};
   if (node[0].hi == 0 && node[1].hi == 0) {
     node[0] = one;
   }
-  const Dd* h = in.h;
-  const Dd hn[3] = {h[1] * node[2] - h[2] * node[1], h[2] * node[0] - h[0] * node[2], h[0] * node[1] - h[1] * node[0]};
+  const std::array<Dd, 3> hn = kepler::cross({in.h[0], in.h[1], in.h[2]}, node);
   const Dd* ecc = in.ecc;
   const Dd along = (ecc[0] * hn[0] + ecc[1] * hn[1]) + ecc[2] * hn[2];
   const Dd across = ((ecc[0] * node[0] + ecc[1] * node[1]) + ecc[2] * node[2]) * dd::sqrt(in.hh);

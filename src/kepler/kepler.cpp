@@ -137,13 +137,6 @@ namespace {
 
 using dd::Dd;
 
-bool finite(const Vect3d& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool zero(const Vect3d& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
-
-std::array<Dd, 3> cross(const std::array<Dd, 3>& a, const std::array<Dd, 3>& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 }  // namespace
 
 Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
@@ -151,13 +144,13 @@ Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
   if (!(std::isfinite(gm) && gm > 0)) {
     return Result::failure("GM " + shortest(gm) + " m^3/s^2 is not a positive finite number");
   }
-  if (!finite(start.pos) || !finite(start.vel)) {
+  if (!start.pos.finite() || !start.vel.finite()) {
     return Result::failure("the start's position and velocity must be finite");
   }
-  if (zero(start.pos)) {
+  if (start.pos.zero()) {
     return Result::failure("the start is at the central body (its position is zero)");
   }
-  if (zero(start.vel)) {
+  if (start.vel.zero()) {
     return Result::failure("the start's velocity is zero: a radial fall has no Kepler ellipse");
   }
   const kepler::Invariants in = kepler::invariants(gm, start);
@@ -190,7 +183,7 @@ Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
   }
   const Dd h = dd::sqrt(in.hh);
   const std::array<Dd, 3> w{in.h[0] / h, in.h[1] / h, in.h[2] / h};
-  const std::array<Dd, 3> q = cross(w, p);
+  const std::array<Dd, 3> q = kepler::cross(w, p);
   const Dd x0 = (p[0] * rc[0] + p[1] * rc[1]) + p[2] * rc[2];
   const Dd y0 = (q[0] * rc[0] + q[1] * rc[1]) + q[2] * rc[2];
   // a·cos E0 = x0 + a·e and a·sin E0 = y0·a/b.
@@ -198,7 +191,7 @@ Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
   const Dd cy = y0 / b_over_a;
   const Dd e0 = dd::atan2(cy, cx);
   const Dd m0 = e0 - e * (cy / dd::sqrt(cx * cx + cy * cy));
-  const Dd n = dd::sqrt(((in.inverse_a * in.inverse_a) * in.inverse_a) * mu);
+  const Dd n = kepler::mean_motion(in, mu);
 
   KeplerOrbit orbit;
   orbit.m0_ = m0;
@@ -213,7 +206,7 @@ Checked<KeplerOrbit> KeplerOrbit::from_start(double gm, const State& start) {
     orbit.p_[i] = p[i];
     orbit.q_[i] = q[i];
   }
-  orbit.period_ = (Dd{dd::two_pi[0], dd::two_pi[1]} / n).hi;
+  orbit.period_ = kepler::period(n);
   const double figures[] = {m0.hi,   n.hi,    a.hi,    orbit.b_.hi, orbit.na_.hi, orbit.period_,
                             p[0].hi, p[1].hi, p[2].hi, q[0].hi,     q[1].hi,      q[2].hi};
   for (const double f : figures) {

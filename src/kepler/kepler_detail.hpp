@@ -2,6 +2,8 @@
 
 // The exact orbit's internals, for its own sources, its tests and checks.
 
+#include <array>
+
 #include "dynamics/state.hpp"
 #include "kepler/double_double.hpp"
 
@@ -48,5 +50,17 @@ struct Invariants {
   dd::Dd e;
 };
 Invariants invariants(double gm, const State& start);
+
+// a × b in double-double, each component a difference of two products.
+inline std::array<dd::Dd, 3> cross(const std::array<dd::Dd, 3>& a, const std::array<dd::Dd, 3>& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// The mean motion n = √(GM/a³) (rad/s) of a bound orbit's invariants, and
+// the period 2π/n (s) it gives.
+inline dd::Dd mean_motion(const Invariants& in, dd::Dd mu) {
+  return dd::sqrt(((in.inverse_a * in.inverse_a) * in.inverse_a) * mu);
+}
+inline double period(dd::Dd n) { return (dd::Dd{dd::two_pi[0], dd::two_pi[1]} / n).hi; }
 
 }  // namespace helioloop::kepler

@@ -1,0 +1,89 @@
+#include "dynamics/system_run.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "dynamics/fma_copy.hpp"
+#include "dynamics/forces.hpp"
+#include "dynamics/methods.hpp"
+#include "dynamics/relativistic_force.hpp"
+#include "dynamics/system_step.hpp"
+
+namespace helioloop {
+
+namespace {
+
+void check(const System& system, const FixedStepRun& settings) {
+  if (const auto f = fault(system)) {
+    throw std::invalid_argument(describe(*f, system));
+  }
+  if (!(std::isfinite(settings.step) && settings.step > 0)) {
+    throw std::invalid_argument("the step is not a positive finite number of seconds");
+  }
+  if (settings.steps < 0) {
+    throw std::invalid_argument("the step count is negative");
+  }
+}
+
+template <class Force>
+RunOutcome run_method(System& system, Force& gravity, const FixedStepRun& settings, const Sampling& sampling,
+                      SystemObserver& observer) {
+  return detail::with_method(settings.method, [&](auto method) {
+    return detail::run_fixed<decltype(method)::value>(system, gravity, settings, sampling, observer);
+  });
+}
+
+template <VelocityUpdate form>
+RunOutcome run_fixed_centre(System& system, const FixedStepRun& settings, const FixedCentre& model,
+                            const Sampling& sampling, SystemObserver& observer) {
+  detail::FixedCentreGravity<form, native_power> gravity{system, model.central_mass, detail::forces(settings.method)};
+  return run_method(system, gravity, settings, sampling, observer);
+}
+
+template <Power power>
+RunOutcome run_newtonian(System& system, const FixedStepRun& settings, const Sampling& sampling,
+                         SystemObserver& observer) {
+  detail::NewtonianGravity<power> gravity{system, detail::forces(settings.method)};
+  return run_method(system, gravity, settings, sampling, observer);
+}
+
+#if defined(HELIOLOOP_FMA_COPY)
+// The run compiled once more for processors with FMA. Contraction stays off
+// in here too.
+[[gnu::target("fma"), gnu::flatten]] RunOutcome run_newtonian_fma(System& system, const FixedStepRun& settings,
+                                                                  const Sampling& sampling, SystemObserver& observer) {
+  return run_newtonian<Power::exact_fma>(system, settings, sampling, observer);
+}
+#endif
+
+}  // namespace
+
+RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, SystemObserver& observer) {
+  check(system, settings);
+  if (settings.force == ForceModel::relativistic) {
+    detail::RelativisticForce gravity{system, detail::forces(settings.method)};
+    return run_method(system, gravity, settings, sampling, observer);
+  }
+#if defined(HELIOLOOP_FMA_COPY)
+  if (detail::has_fma()) {
+    return run_newtonian_fma(system, settings, sampling, observer);
+  }
+#endif
+  return run_newtonian<native_power>(system, settings, sampling, observer);
+}
+
+RunOutcome run(System& system, const FixedStepRun& settings, const FixedCentre& model, const Sampling& sampling,
+               SystemObserver& observer) {
+  check(system, settings);
+  const Body& centre = system.bodies[0];
+  if (!centre.pos.zero() || !centre.vel.zero()) {
+    throw std::invalid_argument("the fixed centre '" + centre.name + "' is not at rest at the origin");
+  }
+  if (model.form == VelocityUpdate::folded) {
+    return run_fixed_centre<VelocityUpdate::folded>(system, settings, model, sampling, observer);
+  }
+  return run_fixed_centre<VelocityUpdate::stepwise>(system, settings, model, sampling, observer);
+}
+
+}  // namespace helioloop
