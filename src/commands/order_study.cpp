@@ -168,6 +168,7 @@ std::vector<OrderRun> order_table(unsigned jobs) {
 
 std::vector<MeasuredOrder> slope_table(const std::vector<OrderRun>& runs) {
   std::vector<MeasuredOrder> orders;
+  orders.reserve(fit_ranges.size());
   for (const FitRange& range : fit_ranges) {
     orders.push_back(measured_order(runs, range));
   }
