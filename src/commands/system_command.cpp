@@ -22,12 +22,14 @@
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
 #include "dynamics/checked.hpp"
+#include "dynamics/gauss_radau_run.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/relativity.hpp"
 #include "dynamics/solar_system_start.hpp"
 #include "dynamics/system.hpp"
 #include "dynamics/system_run.hpp"
+#include "dynamics/wisdom_holman.hpp"
 #include "process/failure.hpp"
 #include "process/output.hpp"
 
@@ -49,14 +51,18 @@ std::string method_names_joined(std::string_view separator) {
     all += all.empty() ? "" : separator;
     all += m.name;
   }
+  for (const OwnRunName& m : own_run_names) {
+    all += separator;
+    all += m.name;
+  }
   return all;
 }
 
 const std::string help_text = R"(Usage: helioloop-system [--system solar | --bodies FILE] [OPTION]...
 Integrate a system of bodies under their mutual Newtonian gravity, or with
---relativity its first post-Newtonian terms, with a fixed step, and write
-the run as CSV: every body's state at the start, every N steps and at the
-last step, or the run's result in one row.
+--relativity its first post-Newtonian terms, with a fixed step or an
+adaptive one, and write the run as CSV: every body's state at the start,
+every N steps and at the last step, or the run's result in one row.
 
   --system solar          the solar system (default): the Sun, the eight
                           planets, Pluto, and the Earth and the Moon as two
@@ -78,17 +84,30 @@ last step, or the run's result in one row.
                               R"(
                           semi-implicit Euler (default), explicit Euler, the
                           kick-drift-kick leapfrog, the classical Runge-Kutta
-                          of order 4, or Yoshida's fourth-order composition
-                          of leapfrogs
-  --step SECONDS          the step, a number > 0 (default 86400)
-  --steps N               the span in steps, a whole number >= 0
+                          of order 4, Yoshida's fourth-order composition
+                          of leapfrogs, the Wisdom-Holman map (each body's
+                          Kepler orbit about the first body in Jacobi
+                          coordinates, kicked by the others; Newtonian
+                          only), or the adaptive 15th-order Gauss-Radau
+                          integrator with IAS15's step control
+  --tolerance T           gauss-radau15's step control, a number > 0
+                          (default 1e-9); refused with the fixed-step
+                          methods, whose error the step sets
+  --step SECONDS          the step, a number > 0 (default 86400); for
+                          gauss-radau15 the first step it tries (default a
+                          thousandth of the span)
+  --steps N               the span in steps, a whole number >= 0; refused
+                          for gauss-radau15, whose steps are its own
   --years Y               or in Julian years of 365.25 days (default 1)
   --days D                or in days of 86400 s
   --seconds S             or in seconds; a span of time runs to the first
                           whole step that reaches it: the steps are the
-                          span over the step, rounded up
+                          span over the step, rounded up; gauss-radau15
+                          ends at the span exactly
   --every N               the start, every N-th step and the last one
-                          (default: the steps nearest to a day, 1 or more)
+                          (default: the steps nearest to a day, 1 or more;
+                          for gauss-radau15 every step it takes, at the
+                          times it chose)
   --summary               one row instead: the steps made, the evaluations
                           of the forces, the energy's relative error at the
                           end and the largest of every step, and the
@@ -142,6 +161,10 @@ const Command command{program, help_text};
 
 struct Request {
   System system;
+  std::optional<OwnRun> own;  // a method with a run of its own, for the method below
+  double tolerance = AdaptiveRun{}.tolerance;
+  double first_step = 0;  // s, gauss-radau15's; 0 for its default
+  double span = 0;        // s, gauss-radau15's
   std::optional<double> epoch;  // TDB Julian date of the start
   ForceModel force = ForceModel::newtonian;
   double start_energy = 0;  // G·E, m⁵/s⁴
@@ -255,7 +278,7 @@ Request parse(int argc, const char* const* argv) {
   CommandLine line{command, argc, argv};
   Request request;
   std::optional<std::string> bodies;
-  std::optional<std::string_view> method, step, every;
+  std::optional<std::string_view> method, step, every, tolerance;
   struct Span {
     const char* option;
     double seconds;  // a unit's, 0 for --steps
@@ -295,6 +318,8 @@ Request parse(int argc, const char* const* argv) {
       method = line.value();
     } else if (name == "--step") {
       step = line.value();
+    } else if (name == "--tolerance") {
+      tolerance = line.value();
     } else if (name == "--every") {
       every = line.value();
     } else if (name == "--output") {
@@ -324,12 +349,29 @@ Request parse(int argc, const char* const* argv) {
         found = true;
       }
     }
+    for (const OwnRunName& m : own_run_names) {
+      if (*method == m.name) {
+        request.own = m.run;
+        found = true;
+      }
+    }
     if (!found) {
       line.refuse_value("--method", *method, "the method is one of " + method_names_joined(", "));
     }
   }
+  const bool adaptive = request.own == OwnRun::gauss_radau15;
+  if (tolerance && !adaptive) {
+    line.refuse("--tolerance sets gauss-radau15's step control; the fixed-step methods' error is set by --step");
+  }
+  if (tolerance) {
+    request.tolerance = number_of(line, "--tolerance", *tolerance, 0, true, "the tolerance must be greater than 0");
+  }
+  if (request.own == OwnRun::wisdom_holman && relativity) {
+    line.refuse("--relativity: the Wisdom-Holman map's drifts are Newtonian Kepler orbits; use another method");
+  }
   if (step) {
     request.step = number_of(line, "--step", *step, 0, true, "the step must be greater than 0");
+    request.first_step = request.step;
   }
   const Span* span = nullptr;
   for (const Span& s : spans) {
@@ -338,8 +380,21 @@ Request parse(int argc, const char* const* argv) {
     }
     span = s.text ? &s : span;
   }
+  if (adaptive && span != nullptr && span->seconds == 0) {
+    line.refuse("--steps: gauss-radau15 chooses its own steps; give the span as --years, --days or --seconds");
+  }
+  if (adaptive) {
+    const double amount =
+        span == nullptr ? 1 : number_of(line, span->option, *span->text, 0, false, "the span must be 0 or more");
+    request.span = amount * (span == nullptr ? duration : span->seconds);
+    if (!std::isfinite(request.span)) {
+      line.refuse(given(span->option, *span->text) + ": beyond the range of a double in seconds");
+    }
+  }
   const std::string too_many = ": more than 2^53 steps, past which the clock no longer tells one step from the next";
-  if (span == nullptr) {
+  if (adaptive) {
+    // No count before the run: it steps until the span.
+  } else if (span == nullptr) {
     request.steps = *steps_for(duration, request.step);
   } else if (span->seconds == 0) {
     const std::optional<std::int64_t> n = whole_number<std::int64_t>(*span->text);
@@ -365,6 +420,8 @@ Request parse(int argc, const char* const* argv) {
       line.refuse_value("--every", *every, "N is a whole number of steps, 1 or more");
     }
     request.every = *n;
+  } else if (adaptive) {
+    request.every = 1;
   } else {
     request.every = std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(
                                                   seconds_per_day / request.step, static_cast<double>(most_steps)))));
@@ -401,17 +458,21 @@ class Watch final : public SystemObserver {
         start_energy_{request.start_energy},
         end_energy_{start_energy_},
         start_momentum_{angular_momentum(request.system)},
-        progress_{program, request.steps, !request.quiet && Progress::on_terminal()} {}
+        // gauss-radau15's steps are not known before the run: no share of them to show.
+        progress_{program, request.steps,
+                  !request.quiet && request.own != OwnRun::gauss_radau15 && Progress::on_terminal()} {}
 
   bool sample(std::int64_t step, double time, const System& system) override {
     progress_.at(step);
+    last_time_ = time;
     if (request_.summary) {
       // Every step's, the last one's the end's.
       end_energy_ = step == 0 ? start_energy_ : energy_of(system, request_.force);
       const double error = std::fabs(end_energy_ - start_energy_) / std::fabs(start_energy_);
       // NaN for a start energy of 0 is kept: no step can be said the largest.
       largest_ = error > largest_ || std::isnan(error) ? error : largest_;
-    } else if (step % request_.every == 0 || step == request_.steps) {
+    } else if (request_.own == OwnRun::gauss_radau15 || step % request_.every == 0 || step == request_.steps) {
+      // gauss-radau15's run samples only the steps asked for.
       write(time, system);
     }
     return true;
@@ -437,6 +498,8 @@ class Watch final : public SystemObserver {
   }
 
   void clear_progress() { progress_.clear(); }
+  // s: of the last state sampled.
+  [[nodiscard]] double last_time() const { return last_time_; }
 
  private:
   void write(double time, const System& system) {
@@ -459,6 +522,7 @@ class Watch final : public SystemObserver {
   double end_energy_;
   Vect3d start_momentum_;
   double largest_ = 0;
+  double last_time_ = 0;
   Progress progress_;
 };
 
@@ -472,12 +536,15 @@ std::string header(const Request& request) {
 }
 
 // Why the run stopped early, naming the step and the bodies.
-std::string stopped(const RunOutcome& outcome, const Request& request, const System& system) {
+std::string stopped(const RunOutcome& outcome, const Request& request, const System& system, double last_time) {
   // A collision is met in the step after those made; a state is not
   // finite after the last one made.
   const std::int64_t step = outcome.steps + (outcome.end == RunEnd::collision ? 1 : 0);
-  const std::string when = "step " + std::to_string(step) + " (day " +
-                           formatted("%.6g", static_cast<double>(step) * request.step / seconds_per_day) + ")";
+  // gauss-radau15's steps have no fixed length: the day is the last good state's.
+  const std::string day = request.own == OwnRun::gauss_radau15
+                              ? "after day " + formatted("%.6g", last_time / seconds_per_day)
+                              : "day " + formatted("%.6g", static_cast<double>(step) * request.step / seconds_per_day);
+  const std::string when = "step " + std::to_string(step) + " (" + day + ")";
   const std::string first = quote(system.bodies[outcome.first].name);
   const std::string what =
       outcome.end == RunEnd::collision
@@ -497,15 +564,27 @@ int system_command(int argc, const char* const* argv) {
   out.line(header(request));
   out.flush();
   Watch watch{request, out};
-  const FixedStepRun settings{
-      .method = request.method, .force = request.force, .step = request.step, .steps = request.steps};
-  const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, watch);
+  RunOutcome outcome{};
+  if (request.own == OwnRun::gauss_radau15) {
+    // Sampled only at the ends of its own steps, none cut to land on a
+    // time: a cut step is a worse one.
+    const AdaptiveRun settings{
+        .force = request.force, .span = request.span, .tolerance = request.tolerance, .first_step = request.first_step};
+    outcome = run(system, settings, Sampling{.every_steps = request.summary ? 1 : request.every}, watch);
+  } else if (request.own == OwnRun::wisdom_holman) {
+    outcome = run(system, WisdomHolmanRun{.step = request.step, .steps = request.steps}, Sampling{.every_steps = 1},
+                  watch);
+  } else {
+    const FixedStepRun settings{
+        .method = request.method, .force = request.force, .step = request.step, .steps = request.steps};
+    outcome = run(system, settings, Sampling{.every_steps = 1}, watch);
+  }
   if (outcome.end == RunEnd::collision || outcome.end == RunEnd::not_finite) {
     watch.clear_progress();
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
     out.flush();
-    throw Failure{not_finite_status, std::string{program} + ": " + stopped(outcome, request, system)};
+    throw Failure{not_finite_status, std::string{program} + ": " + stopped(outcome, request, system, watch.last_time())};
   }
   watch.finish(outcome, system);
   table.finish();

@@ -38,6 +38,24 @@ constexpr const MethodName& facts_of(Method method) {
   return detail::with_method(method, [](auto tag) -> const MethodName& { return facts<decltype(tag)::value>; });
 }
 
+// The methods with runs of their own rather than a Scheme's steps: the
+// Wisdom–Holman map (src/dynamics/wisdom_holman.hpp), a fixed step, and the
+// adaptive 15th-order Gauss–Radau (src/dynamics/gauss_radau_run.hpp).
+enum class OwnRun { wisdom_holman, gauss_radau15 };
+
+struct OwnRunName {
+  OwnRun run;
+  const char* name;  // as the user commands give it
+  int order;         // of its global error
+  bool symplectic;
+  bool adaptive;     // chooses its own steps, to a tolerance
+};
+
+inline constexpr OwnRunName own_run_names[] = {
+    {OwnRun::wisdom_holman, "wisdom-holman", 2, true, false},
+    {OwnRun::gauss_radau15, "gauss-radau15", 15, false, true},
+};
+
 namespace detail {
 
 // A step's force evaluations by the method.
