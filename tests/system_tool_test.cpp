@@ -145,6 +145,67 @@ TEST(SystemBenchmark, EachMethodMakesItsSteps) {
   }
 }
 
+// The methods with runs of their own. The Wisdom-Holman map: one evaluation
+// a step and the start's, its energy error some hundred times below the
+// leapfrog's at the same step (that is 1.1e-6 here). Gauss-Radau: its
+// steps its own, every evaluation counted (each step's iterations of seven
+// nodes, at least one), its energy kept to round-off, a looser tolerance
+// taking fewer steps.
+TEST(SystemOwnRuns, CountTheirStepsAndEvaluations) {
+  const std::vector<double> wh = summary_of(
+      {"--bodies", benchmark, "--method", "wisdom-holman", "--step", benchmark_step, "--steps", "1000"});
+  ASSERT_EQ(wh.size(), 5U);
+  EXPECT_EQ(wh[0], 1000);
+  EXPECT_EQ(wh[1], 1001);
+  EXPECT_LT(wh[3], 1.1e-8);
+  EXPECT_LT(wh[4], 1e-13);
+
+  const std::vector<double> gr = summary_of({"--bodies", benchmark, "--method", "gauss-radau15", "--years", "10"});
+  ASSERT_EQ(gr.size(), 5U);
+  EXPECT_GT(gr[0], 10);
+  EXPECT_GE(gr[1], 7 * gr[0] + 1);
+  EXPECT_LT(gr[3], 1e-14);
+  const std::vector<double> loose =
+      summary_of({"--bodies", benchmark, "--method", "gauss-radau15", "--years", "10", "--tolerance", "1e-6"});
+  ASSERT_EQ(loose.size(), 5U);
+  EXPECT_LT(loose[0], gr[0]);
+  EXPECT_LT(loose[1], gr[1]);
+}
+
+// Gauss-Radau's rows are at the ends of its own steps, so the rows asked
+// for change nothing of the run: every step's row, or every 7th, end in the
+// same state to the bit, at the span exactly; and the summary counts the
+// steps the rows show.
+TEST(SystemOwnRuns, GaussRadauRowsAreItsStepsEnds) {
+  const std::vector<std::string> run = {"--bodies", benchmark, "--method", "gauss-radau15", "--days", "3652.5"};
+  std::vector<std::string> every_step = run;
+  every_step.insert(every_step.end(), {"--every", "1"});
+  std::vector<std::string> every_7th = run;
+  every_7th.insert(every_7th.end(), {"--every", "7"});
+  const test::Outcome all = system_run(every_step);
+  const test::Outcome some = system_run(every_7th);
+  ASSERT_EQ(all.status, 0) << all.err;
+  ASSERT_EQ(some.status, 0) << some.err;
+  const std::vector<std::string> all_rows = lines(all.out);
+  const std::vector<std::string> some_rows = lines(some.out);
+  ASSERT_GT(all_rows.size(), 6U);
+  ASSERT_GT(some_rows.size(), 6U);
+  const std::vector<std::string> all_end(all_rows.end() - 5, all_rows.end());
+  const std::vector<std::string> some_end(some_rows.end() - 5, some_rows.end());
+  EXPECT_EQ(all_end, some_end);
+  EXPECT_EQ(fields(all_end[0])[0], "3652.5");
+  const double steps = summary_of(run)[0];
+  const std::size_t samples = (all_rows.size() - 1) / 5;
+  EXPECT_EQ(samples, static_cast<std::size_t>(steps) + 1);
+  EXPECT_EQ((some_rows.size() - 1) / 5, static_cast<std::size_t>(steps) / 7 + 2);
+  double last = -1;
+  for (std::size_t i = 1; i < all_rows.size(); i += 5) {
+    const double day = std::stod(fields(all_rows[i])[0]);
+    EXPECT_GT(day, last);
+    last = day;
+  }
+}
+
 // The engine keeps the massive bodies first; the rows keep the file's order.
 TEST(SystemRows, FollowTheFilesOrderWithATestParticleFirst) {
   const BodiesFile file{header + "probe,0,1.496e11,0,0,0,29780,0\nsun,1.32712440018e20,0,0,0,0,0,0\n" +
@@ -350,7 +411,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"empty name", {"--bodies="}, "option '--bodies' needs a file name"},
         Refusal{"unknown method",
                 {"--bodies", benchmark, "--method", "euler"},
-                "--method 'euler': the method is one of semi-implicit, explicit, leapfrog, rk4, yoshida4"},
+                "--method 'euler': the method is one of semi-implicit, explicit, leapfrog, rk4, yoshida4, "
+                "wisdom-holman, gauss-radau15"},
+        Refusal{"tolerance of a fixed step",
+                {"--bodies", benchmark, "--method", "leapfrog", "--tolerance", "1e-9"},
+                "--tolerance sets gauss-radau15's step control; the fixed-step methods' error is set by --step"},
+        Refusal{"zero tolerance",
+                {"--bodies", benchmark, "--method", "gauss-radau15", "--tolerance", "0"},
+                "--tolerance '0': the tolerance must be greater than 0"},
+        Refusal{"steps of the adaptive method",
+                {"--bodies", benchmark, "--method", "gauss-radau15", "--steps", "10"},
+                "--steps: gauss-radau15 chooses its own steps"},
+        Refusal{"relativity in the map",
+                {"--method", "wisdom-holman", "--relativity"},
+                "--relativity: the Wisdom-Holman map's drifts are Newtonian"},
         Refusal{"zero step", {"--bodies", benchmark, "--step", "0"}, "--step '0': the step must be greater than 0"},
         Refusal{"negative step", {"--bodies", benchmark, "--step", "-1"}, "--step '-1': the step must be"},
         Refusal{"step not a number", {"--bodies", benchmark, "--step", "1s"}, "--step '1s' is not a decimal number"},
