@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "commands/formatted.hpp"
+#include "dynamics/gauss_radau_run.hpp"
+#include "dynamics/wisdom_holman.hpp"
 #include "commands/orbit_columns.hpp"
 #include "commands/run_steps.hpp"
 #include "commands/table_output.hpp"
@@ -116,7 +118,9 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
       gm_{G * request.settings.central_mass},
       start_energy_{0},
       potential_{potential_factor(request.settings.orbiting_mass, request.settings.central_mass)},
-      progress_{program, request.steps, !request.quiet && Progress::on_terminal()},
+      // gauss-radau15's steps are not known before the run: no share of them to show.
+      progress_{program, request.steps,
+                !request.quiet && request.own != OwnRun::gauss_radau15 && Progress::on_terminal()},
       unbound_said_{false} {
   const State& start = request.settings.start;
   start_energy_ = figures(0, start.pos, start.vel).e;
@@ -128,10 +132,13 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
   if (request.summary && request.elements) {
     // Enough samples of an orbit for its means, few enough to cost little
     // beside the run.
+    // gauss-radau15's steps are few an orbit: each of them.
     element_steps_ =
-        std::max(std::int64_t{1},
-                 static_cast<std::int64_t>(std::fmin(start_elements_.period / request.settings.dt / samples_per_period,
-                                                     static_cast<double>(most_steps))));
+        request.own == OwnRun::gauss_radau15
+            ? 1
+            : std::max(std::int64_t{1}, static_cast<std::int64_t>(std::fmin(
+                                            start_elements_.period / request.settings.dt / samples_per_period,
+                                            static_cast<double>(most_steps))));
     a_trend_ = SecularTrend{start_elements_.period};
     argp_trend_ = SecularTrend{start_elements_.period};
     a_trend_.add(0, start_elements_.a);
@@ -175,10 +182,15 @@ bool OrbitWatch::sample(std::int64_t step, double time, const System& system) {
   return at(step, time, body.pos, body.vel);
 }
 
-void OrbitWatch::collided(std::int64_t step) {
+void OrbitWatch::collided(std::int64_t step, double time) {
   progress_.clear();
-  failure_ = when(step, static_cast<double>(step) * request_.settings.dt) +
-             " meets the central body at the origin: the run is stopped there, with no row for that step";
+  failure_ = when(step, time) + " meets the central body at the origin: the run is stopped there, with no row for that step";
+}
+
+void OrbitWatch::lost(std::int64_t step) {
+  progress_.clear();
+  failure_ = "step " + std::to_string(step) + " (after day " + formatted("%.6g", last_.time / seconds_per_day) +
+             ") leaves the forces not finite: the run is stopped there, with no row for that step";
 }
 
 bool OrbitWatch::at(std::int64_t step, double time, const Vect3d& pos, const Vect3d& vel) {
@@ -312,7 +324,7 @@ int orbit_command(int argc, char** argv) {
   const OrbitRequest& request = *request_held;
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t daily =
-      std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
+      request.own == OwnRun::gauss_radau15 ? 1 : std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
                                                                                  static_cast<double>(most_steps)))));
   const auto table = std::make_unique<TableOutput>(program, request.output);
   Output& out = table->out();
@@ -326,14 +338,32 @@ int orbit_command(int argc, char** argv) {
   const RunSettings& settings = request.settings;
   System system{{{"centre", G * settings.central_mass, {0, 0, 0}, {0, 0, 0}},
                  {"body", G * settings.orbiting_mass, settings.start.pos, settings.start.vel}}};
-  const RunOutcome outcome = run(system, {settings.method, ForceModel::newtonian, settings.dt, request.steps},
-                                 FixedCentre{settings.form, settings.central_mass}, Sampling{1, 0}, watch);
-  if (outcome.end == RunEnd::not_finite) {
+  RunOutcome outcome{};
+  if (request.own) {
+    // The same model as a system: the orbiting body a test particle, which
+    // leaves the centre where it is.
+    system.bodies[1].gm = 0;
+    if (request.own == OwnRun::wisdom_holman) {
+      outcome = run(system, WisdomHolmanRun{.step = settings.dt, .steps = request.steps}, Sampling{1, 0}, watch);
+    } else {
+      const AdaptiveRun adaptive{.force = ForceModel::newtonian,
+                                 .span = settings.span,
+                                 .tolerance = request.tolerance,
+                                 .first_step = request.first_step};
+      outcome = run(system, adaptive, Sampling{1, 0}, watch);
+    }
+  } else {
+    outcome = run(system, {settings.method, ForceModel::newtonian, settings.dt, request.steps},
+                  FixedCentre{settings.form, settings.central_mass}, Sampling{1, 0}, watch);
+  }
+  if (outcome.end == RunEnd::not_finite && request.own == OwnRun::gauss_radau15) {
+    watch.lost(outcome.steps + 1);
+  } else if (outcome.end == RunEnd::not_finite) {
     // Not sampled by the run: the watch names its first figure gone.
     watch.at(outcome.steps, static_cast<double>(outcome.steps) * settings.dt, system.bodies[1].pos,
              system.bodies[1].vel);
   } else if (outcome.end == RunEnd::collision) {
-    watch.collided(outcome.steps + 1);
+    watch.collided(outcome.steps + 1, static_cast<double>(outcome.steps + 1) * settings.dt);
   }
   if (!watch.failure().empty()) {
     // The rows before it are the run's and go out; an --output file is not

@@ -66,7 +66,10 @@ class OrbitWatch : public SystemObserver {
   bool at(std::int64_t step, double time, const Vect3d& pos, const Vect3d& vel);
 
   // The step that met the central body, which the run left unfinished.
-  void collided(std::int64_t step);
+  void collided(std::int64_t step, double time);
+  // gauss-radau15's forces turned non-finite in the step after the last
+  // sampled one, whose state it keeps.
+  void lost(std::int64_t step);
 
   // Why the run was ended early, or empty.
   [[nodiscard]] const std::string& failure() const { return failure_; }

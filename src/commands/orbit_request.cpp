@@ -34,21 +34,26 @@ std::string help_text() {
   namespace c = orbit_columns;
   return R"(Usage: helioloop-orbit [OPTION]...
 Integrate an orbit around a fixed central body (by default the Earth's
-around the Sun) with a fixed step and write the run as CSV: the start, a
-row every N steps and one for the last step, or the result. The centre does
+around the Sun) with a fixed step, or an adaptive one, and write the run as
+CSV: the start, a row every N steps and one for the last step, or the
+result. The centre does
 not move and the orbiting body's mass enters only the energy: this is the
 programs' model, not the two-body problem.
 
   --step SECONDS          the step, a number > 0 (default )" +
-         number(default_step) + R"()
+         number(default_step) + R"(); for
+                          gauss-radau15 the first step it tries (default a
+                          thousandth of the span)
   --years Y               the span in Julian years, fractions allowed, >= 0
                           (default )" +
-         default_years + R"(); the run ends with the first step past it
+         default_years + R"(); the run ends with the first step past it,
+                          gauss-radau15's at the span exactly
   --days D                or the span in days of 86400 s
   --seconds S             or in seconds
   --orbits N              or N whole periods of the start's orbit
-)" + run_options_help() +
-         R"(  --every N               a row every N steps (default: about one a day)
+)" + run_options_help(true) +
+         R"(  --every N               a row every N steps (default: about one a day;
+                          for gauss-radau15 every step it takes)
   --energy-deviation      two more columns: (E - E0)/|E0| and the same in
                           percent, E0 the energy at the start
   --exact-error           four more columns: the position against the exact
@@ -143,7 +148,7 @@ std::string three_digits(double value, bool up) {
 
 // The span's option as given, and the seconds it gives.
 struct Texts {
-  std::optional<std::string_view> step, years, days, seconds, orbits, every;
+  std::optional<std::string_view> step, years, days, seconds, orbits, every, tolerance;
   RunTexts run;
 };
 
@@ -210,6 +215,7 @@ OrbitRequest orbit_request(int argc, char** argv) {
   const std::pair<const char*, std::optional<std::string_view> Texts::*> valued[] = {
       {"--step", &Texts::step},       {"--years", &Texts::years},   {"--days", &Texts::days},
       {"--seconds", &Texts::seconds}, {"--orbits", &Texts::orbits}, {"--every", &Texts::every},
+      {"--tolerance", &Texts::tolerance},
   };
   const std::pair<const char*, bool OrbitRequest::*> flags[] = {
       {"--energy-deviation", &OrbitRequest::energy_deviation},
@@ -256,14 +262,31 @@ OrbitRequest orbit_request(int argc, char** argv) {
   if (request.summary && request.energy_deviation) {
     line.refuse("--energy-deviation adds columns to rows, and --summary writes none");
   }
-  set_run(line, t.run, settings);
+  set_run(line, t.run, settings, &request.own);
+  const bool adaptive = request.own == OwnRun::gauss_radau15;
+  if (t.tolerance && !adaptive) {
+    line.refuse("--tolerance sets gauss-radau15's step control; the fixed-step methods' error is set by --step");
+  }
+  if (t.tolerance) {
+    request.tolerance = option_number(line, "--tolerance", *t.tolerance, positive, "the tolerance must be greater than 0");
+  }
+  if (request.own && t.run.form) {
+    line.refuse("--form sets a fixed-step method's velocity update; " + std::string{*t.run.method} +
+                " has its own");
+  }
+  if (adaptive && t.step) {
+    request.first_step = settings.dt;
+  }
   const Span span = span_of(line, t, settings);
   settings.span = span.seconds;
-  const std::optional<std::int64_t> steps = run_steps(settings.dt, span.seconds);
-  if (!steps) {
-    refuse_steps(line, t, span, settings.dt);
+  // gauss-radau15's steps are its own: it ends at the span exactly.
+  if (!adaptive) {
+    const std::optional<std::int64_t> steps = run_steps(settings.dt, span.seconds);
+    if (!steps) {
+      refuse_steps(line, t, span, settings.dt);
+    }
+    request.steps = *steps;
   }
-  request.steps = *steps;
   const double gm = G * settings.central_mass;
   if (request.exact_error) {
     if (const auto orbit = KeplerOrbit::from_start(gm, settings.start); !orbit.ok()) {

@@ -24,10 +24,15 @@ std::string joined(std::string_view separator, const auto& names) {
   return all;
 }
 
-std::vector<std::string_view> method_list() {
+std::vector<std::string_view> method_list(bool own_runs) {
   std::vector<std::string_view> names;
   for (const MethodName& m : method_names) {
     names.emplace_back(m.name);
+  }
+  for (const OwnRunName& m : own_run_names) {
+    if (own_runs) {
+      names.emplace_back(m.name);
+    }
   }
   return names;
 }
@@ -131,7 +136,13 @@ void at_most_one(const CommandLine& line, std::initializer_list<std::string> gro
 }
 
 // The start and the masses from their options, each checked.
-void set_run(const CommandLine& line, const RunTexts& t, RunSettings& settings) {
+void set_run(const CommandLine& line, RunTexts t, RunSettings& settings, std::optional<OwnRun>* own) {
+  for (const OwnRunName& m : own_run_names) {
+    if (own != nullptr && t.method == m.name) {
+      *own = m.run;
+      t.method.reset();
+    }
+  }
   if (t.method) {
     bool found = false;
     for (const MethodName& m : method_names) {
@@ -141,7 +152,7 @@ void set_run(const CommandLine& line, const RunTexts& t, RunSettings& settings) 
       }
     }
     if (!found) {
-      line.refuse_value("--method", *t.method, "the method is one of " + joined(", ", method_list()));
+      line.refuse_value("--method", *t.method, "the method is one of " + joined(", ", method_list(own != nullptr)));
     }
   }
   if (t.form == "stepwise") {
@@ -270,13 +281,24 @@ bool take_run_option(CommandLine& line, std::string_view name, RunTexts& texts) 
   return false;
 }
 
-std::string run_options_help() {
-  return R"(  --method )" + joined("|", method_list()) + R"(
+std::string run_options_help(bool own_runs) {
+  return R"(  --method )" + joined("|", method_list(own_runs)) + R"(
                           semi-implicit Euler (the programs' step, default),
                           explicit Euler, the kick-drift-kick leapfrog, the
                           classical Runge-Kutta of order 4, or Yoshida's
-                          fourth-order symplectic triple jump of leapfrogs
-  --form folded|stepwise  the velocity update as helioloop (default) or as
+                          fourth-order symplectic triple jump of leapfrogs)" +
+         (own_runs ? R"(;
+                          or the Wisdom-Holman map, here the Kepler drift
+                          alone, exact up to round-off, or the adaptive
+                          15th-order Gauss-Radau integrator (IAS15's step
+                          control); both of these take the correctly rounded
+                          power and no --form
+  --tolerance T           gauss-radau15's step control, a number > 0
+                          (default 1e-9); refused with the fixed-step
+                          methods, whose error the step sets
+)"
+                   : "\n") +
+         R"(  --form folded|stepwise  the velocity update as helioloop (default) or as
                           helioloop-energy and helioloop-baseline evaluate it
   --body NAME             start at the aphelion of a body, with its mass:
 )" + indented(joined(", ", body_list())) +

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 
 namespace helioloop::tools {
@@ -27,11 +28,14 @@ struct RunTexts {
 bool take_run_option(CommandLine& line, std::string_view name, RunTexts& texts);
 
 // The method, form, start and masses from the texts, each checked: the
-// start's radius, speed and energy must be numbers a double holds.
-void set_run(const CommandLine& line, const RunTexts& texts, RunSettings& settings);
+// start's radius, speed and energy must be numbers a double holds. With
+// own_runs a method with a run of its own (methods.hpp) is taken out of the
+// texts into *own, for the caller to run; without, it is refused.
+void set_run(const CommandLine& line, RunTexts texts, RunSettings& settings, std::optional<OwnRun>* own = nullptr);
 
-// The help's lines for these options, and the rule on giving them.
-std::string run_options_help();
+// The help's lines for these options, and the rule on giving them; with
+// own_runs the methods with runs of their own among them.
+std::string run_options_help(bool own_runs = false);
 std::string run_options_rules();
 
 // A number from its option's text where ok(value), else refused with why;
