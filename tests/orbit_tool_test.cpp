@@ -273,6 +273,9 @@ TEST(OrbitCommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--every", "99999999999999999999"}, "--every '99999999999999999999'"},
       {{"--method", "implicit"}, "--method 'implicit'"},
       {{"--form", "Folded"}, "--form 'Folded'"},
+      {{"--method", "leapfrog", "--tolerance", "1e-9"}, "--tolerance sets gauss-radau15's step control"},
+      {{"--method", "gauss-radau15", "--tolerance", "-1"}, "--tolerance '-1': the tolerance must be greater than 0"},
+      {{"--method", "wisdom-holman", "--form", "folded"}, "--form sets a fixed-step method's velocity update"},
       {{"--output"}, "'--output' needs a value"},
       {{"--output="}, "'--output' needs a file name"},
       {{"--summary=yes"}, "'--summary' takes no value"},
@@ -542,6 +545,32 @@ TEST(OrbitMethods, EveryNameRunsAndShowsItsOrder) {
       EXPECT_NE(errors[i], errors[j]) << i << " " << j;
     }
   }
+}
+
+// The methods with runs of their own. The map is the Kepler drift alone:
+// at a 10-day step the Earth's orbit is kept to round-off for a decade, as
+// no fixed-step method at that step keeps it. Gauss-Radau keeps Halley's
+// eccentric orbit over a whole period in some three hundred steps, and
+// ends at the span exactly.
+TEST(OrbitOwnRuns, KeepTheExactOrbit) {
+  const Table wh =
+      run_table({"--summary", "--step", "864000", "--years", "10", "--method", "wisdom-holman", "--exact-error"});
+  ASSERT_EQ(wh.rows.size(), 1U);
+  EXPECT_EQ(wh.at(0, "iterations"), 365);
+  EXPECT_LT(wh.at(0, "largest_position_error_m"), 1);
+  const Table yoshida =
+      run_table({"--summary", "--step", "864000", "--years", "10", "--method", "yoshida4", "--exact-error"});
+  EXPECT_GT(yoshida.at(0, "largest_position_error_m"), 1e6);
+
+  const Table gr =
+      run_table({"--summary", "--body", "halley", "--orbits", "1", "--method", "gauss-radau15", "--exact-error"});
+  ASSERT_EQ(gr.rows.size(), 1U);
+  EXPECT_LT(gr.at(0, "iterations"), 1000);
+  EXPECT_LT(gr.at(0, "largest_position_error_m"), 1);
+  EXPECT_LT(std::fabs(gr.at(0, "energy_error_percent")), 1e-10);
+  const Table rows = run_table({"--body", "halley", "--days", "1000", "--method", "gauss-radau15"});
+  ASSERT_GT(rows.rows.size(), 2U);
+  EXPECT_EQ(rows.at(rows.rows.size() - 1, "time_days"), 1000);
 }
 
 // On a circle a symplectic method's error is its phase: the leapfrog's
