@@ -1,10 +1,12 @@
 #include "commands/study_command.hpp"
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "commands/brouwer_study.hpp"
 #include "commands/command_line.hpp"
 #include "commands/energy_study.hpp"
 #include "commands/formatted.hpp"
@@ -85,10 +87,24 @@ of semi-implicit beside explicit Euler, or every method's order.
                   Earth's by semi-implicit Euler) over --orbits or --years:
                   )" + listed(helioloop::study::search_columns) +
                               R"(
+  --table brouwer the energy error of an ensemble of Earth-Sun runs (the
+                  two bodies pulling each other) started 1 ulp apart, the
+                  Earth's x moved k ulps in run k, by gauss-radau15 and by
+                  the leapfrog at a quarter-day step, against time: at 1, 2,
+                  5, 10, ... orbits and at the last, the RMS and the mean of
+                  (E - E0)/|E0| over the runs at the first step that ends at
+                  or past it, and the slope of log RMS against log time
+                  fitted through that mark and those before it, with its
+                  standard error (Brouwer's law: 0.5 for round-off alone):
+                  )" + listed(helioloop::study::brouwer_columns) +
+                              R"(
   --target PERCENT  with --table search: the largest energy error allowed,
                   |maxe - mine|*100/|maxe| over the run, a number > 0
   --orbits N      with --table search: the span in whole periods of the
-                  start's orbit (default 1)
+                  start's orbit (default 1); with --table brouwer the
+                  ensemble's span in periods (default 1000)
+  --runs N        with --table brouwer: the runs of the ensemble, a whole
+                  number from 2 to 1000 (default 8)
   --years Y       or in Julian years, > 0
 )" + run_options_help() + R"(  --jobs N        run on at most N threads (default: the processors this
                   process may use); the output is the same for every N
@@ -103,7 +119,7 @@ argument, 101 when writing failed (one line on standard error says why).
 
 const Command command{program, help_text};
 
-enum class Table { steps, years, orders, slopes, growth, search };
+enum class Table { steps, years, orders, slopes, growth, search, brouwer };
 
 struct Request {
   Table table = Table::steps;
@@ -112,6 +128,7 @@ struct Request {
   // The search's run and target.
   helioloop::RunSettings settings = helioloop::programs::simulator;
   double target = 0;
+  helioloop::study::BrouwerSettings brouwer;
 };
 
 Request parse(int argc, char** argv) {
@@ -120,7 +137,7 @@ Request parse(int argc, char** argv) {
   // The last of a repeated option counts: values are read once all are in.
   std::optional<std::string_view> table_text;
   std::optional<std::string_view> jobs_text;
-  std::optional<std::string_view> target_text, orbits_text, years_text;
+  std::optional<std::string_view> target_text, orbits_text, years_text, runs_text;
   RunTexts run;
   bool run_given = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
@@ -128,6 +145,8 @@ Request parse(int argc, char** argv) {
       run_given = true;
     } else if (name == "--target") {
       target_text = line.value();
+    } else if (name == "--runs") {
+      runs_text = line.value();
     } else if (name == "--orbits") {
       orbits_text = line.value();
     } else if (name == "--years") {
@@ -152,10 +171,33 @@ Request parse(int argc, char** argv) {
     request.table = Table::growth;
   } else if (table_text == "search") {
     request.table = Table::search;
+  } else if (table_text == "brouwer") {
+    request.table = Table::brouwer;
   } else if (table_text && table_text != "steps") {
-    line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes, growth or search");
+    line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes, growth, search or brouwer");
   }
-  if (request.table != Table::search) {
+  if (runs_text && request.table != Table::brouwer) {
+    line.refuse("--runs is for --table brouwer");
+  }
+  if (request.table == Table::brouwer) {
+    if (run_given || target_text || years_text) {
+      line.refuse("--table brouwer runs its own start and methods, over --orbits");
+    }
+    if (orbits_text) {
+      const std::optional<std::int64_t> n = whole_number<std::int64_t>(*orbits_text);
+      if (!n || *n < 1 || *n > 100000000) {
+        line.refuse_value("--orbits", *orbits_text, "N is a whole number of periods from 1 to 10^8");
+      }
+      request.brouwer.orbits = *n;
+    }
+    if (runs_text) {
+      const std::optional<std::int64_t> n = whole_number<std::int64_t>(*runs_text);
+      if (!n || *n < 2 || *n > 1000) {
+        line.refuse_value("--runs", *runs_text, "N is a whole number of runs from 2 to 1000");
+      }
+      request.brouwer.runs = static_cast<int>(*n);
+    }
+  } else if (request.table != Table::search) {
     if (run_given || target_text || orbits_text || years_text) {
       line.refuse("the start, method, span and --target are for --table search");
     }
@@ -264,6 +306,18 @@ void write_search(helioloop::Output& out, const Request& request) {
            std::to_string(found.runs));
 }
 
+// An empty field where there is no figure: the first mark's slope.
+std::string figure(double value) { return std::isnan(value) ? "" : number(value); }
+
+void write_brouwer(helioloop::Output& out, const Request& request) {
+  out.line(helioloop::study::brouwer_columns);
+  out.flush();
+  for (const helioloop::study::BrouwerRow& row : helioloop::study::brouwer_table(request.brouwer, request.jobs)) {
+    out.line(row.method, ",", std::to_string(row.orbits), ",", std::to_string(row.runs), ",", number(row.rms), ",",
+             number(row.mean), ",", figure(row.slope), ",", figure(row.slope_error));
+  }
+}
+
 void write_growth(helioloop::Output& out, unsigned jobs) {
   out.line(helioloop::study::growth_columns);
   out.flush();
@@ -296,6 +350,9 @@ int study_command(int argc, char** argv) {
       break;
     case Table::search:
       write_search(table.out(), request);
+      break;
+    case Table::brouwer:
+      write_brouwer(table.out(), request);
       break;
   }
   table.finish();
