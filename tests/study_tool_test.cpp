@@ -121,6 +121,10 @@ TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--table", "search", "--target", "1", "--orbits", "2", "--years", "1"}, "both set the span"},
       {{"--table", "search", "--target", "1", "--state", "1.521e11,0,0,0,50000,0"}, "unbound"},
       {{"--table", "search", "--target", "1", "--method", "euler"}, "--method 'euler': the method is one of"},
+      {{"--runs", "4"}, "--runs is for --table brouwer"},
+      {{"--table", "brouwer", "--runs", "1"}, "--runs '1': N is a whole number of runs from 2 to 1000"},
+      {{"--table", "brouwer", "--orbits", "0"}, "--orbits '0': N is a whole number of periods from 1 to 10^8"},
+      {{"--table", "brouwer", "--method", "rk4"}, "--table brouwer runs its own start and methods"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
@@ -157,6 +161,54 @@ TEST(StudyTool, SearchesTheLargestStepThatMeetsATarget) {
   EXPECT_GT(error_at(row[2] * 1.002), 1e-6);
   // A few minutes a step for Mercury's leapfrog at 10^-6 %.
   EXPECT_GT(row[2], 100);
+}
+
+// A row's fields as numbers, an empty one NaN.
+std::vector<double> brouwer_numbers(const std::string& row) {
+  std::vector<double> all;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = row.find(',', at);
+    const std::string field = row.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    all.push_back(field.empty() ? test::nan : std::stod(field));
+    if (comma == std::string::npos) {
+      return all;
+    }
+    at = comma + 1;
+  }
+}
+
+// Brouwer's table: each method's marks 1, 2, 5, ... and the span; the
+// Gauss-Radau ensemble's error at round-off, growing with a slope well
+// short of a drift's 1; the same bytes on one thread as on three.
+TEST(StudyTool, WritesBrouwersTable) {
+  const test::Outcome one = study({"--table", "brouwer", "--orbits", "300", "--runs", "6", "--jobs", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "");
+  const test::Outcome three = study({"--table", "brouwer", "--orbits", "300", "--runs", "6", "--jobs", "3"});
+  EXPECT_EQ(three.out, one.out);
+  const std::vector<std::string> rows = lines(one.out);
+  const double marks[] = {1, 2, 5, 10, 20, 50, 100, 200, 300};
+  constexpr std::size_t n = std::size(marks);
+  ASSERT_EQ(rows.size(), 1 + 2 * n);
+  EXPECT_EQ(rows[0], "method,orbits,runs,rms_energy_error,mean_energy_error,slope,slope_standard_error");
+  for (std::size_t i = 0; i < 2 * n; ++i) {
+    SCOPED_TRACE(rows[1 + i]);
+    const std::string method = i < n ? "gauss-radau15," : "leapfrog,";
+    ASSERT_EQ(rows[1 + i].rfind(method, 0), 0U);
+    const std::vector<double> row = brouwer_numbers(rows[1 + i].substr(method.size()));
+    ASSERT_EQ(row.size(), 6U);
+    EXPECT_EQ(row[0], marks[i % n]);
+    EXPECT_EQ(row[1], 6);
+    EXPECT_GE(row[2], std::fabs(row[3]));
+    EXPECT_EQ(std::isnan(row[4]), i % n == 0);
+    EXPECT_EQ(std::isnan(row[5]), i % n < 2);
+  }
+  const std::vector<double> last = brouwer_numbers(rows[n].substr(std::string{"gauss-radau15,"}.size()));
+  EXPECT_GT(last[2], 1e-17);
+  EXPECT_LT(last[2], 1e-14);
+  EXPECT_GT(last[4], 0.1);
+  EXPECT_LT(last[4], 0.8);
 }
 
 TEST(StudyTool, HelpAndVersionGoToStandardOutput) {

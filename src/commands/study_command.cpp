@@ -87,7 +87,8 @@ of semi-implicit beside explicit Euler, or every method's order.
                   Earth's by semi-implicit Euler) over --orbits or --years:
                   )" + listed(helioloop::study::search_columns) +
                               R"(
-  --table brouwer the energy error of an ensemble of Earth-Sun runs (the
+  --table brouwer
+                  the energy error of an ensemble of Earth-Sun runs (the
                   two bodies pulling each other) started 1 ulp apart, the
                   Earth's x moved k ulps in run k, by gauss-radau15 and by
                   the leapfrog at a quarter-day step, against time: at 1, 2,
