@@ -128,6 +128,16 @@ def test_a_bad_option_is_the_commands_refusal(call, arguments):
     assert str(refused.value) == done.stderr.splitlines()[0]
 
 
+@needs_commands
+def test_a_run_gone_non_finite_is_the_commands_runtime_error():
+    bodies = [dict(name="sun", gm_m3_s2=1.3e20, x_m=0.0, y_m=0.0, z_m=0.0, vx_m_s=0.0, vy_m_s=0.0, vz_m_s=0.0),
+              dict(name="fast", gm_m3_s2=0.0, x_m=1e11, y_m=0.0, z_m=0.0, vx_m_s=1e150, vy_m_s=0.0, vz_m_s=0.0)]
+    with pytest.raises(RuntimeError) as stopped:
+        helioloop.system(bodies=bodies, step=1e160, steps=10, method="leapfrog")
+    assert str(stopped.value).startswith("helioloop-system: step ")
+    assert "'fast' not finite" in str(stopped.value)
+
+
 def test_output_is_not_an_option_here():
     with pytest.raises(ValueError, match="output="):
         helioloop.orbit(output="rows.csv")
