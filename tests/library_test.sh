@@ -47,6 +47,28 @@ cmp "$root/contracted.out" "$root/separate.out" ||
 cmp "$root/separate.out" "$root/shown" ||
   { echo "$doc shows another output than the example prints" >&2; diff "$root/shown" "$root/separate.out" >&2; exit 1; }
 
+# The library's run is helioloop-system's: the example's bodies as a bodies
+# file, the same method, step and samples, the Earth's rows the same digits.
+command=$build/helioloop-system
+if [ -x "$command" ] && command -v python3 >/dev/null; then
+  python3 - "$example/main.cpp" >"$root/bodies.csv" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+number = r"([-+0-9.e]+)"
+body = (r'\{"(\w+)", ' + number + r", \{" + number + ", " + number + ", " + number + r"\},\s*\{" + number + ", " +
+        number + ", " + number + r"\}\}")
+print("name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s")
+for found in re.findall(body, text):
+    print(",".join(found))
+PY
+  [ "$(wc -l <"$root/bodies.csv")" -eq 4 ] || { echo "no three bodies read from the example" >&2; exit 1; }
+  "$command" --bodies "$root/bodies.csv" --method yoshida4 --step 86400 --steps 365 --every 73 |
+    awk -F, '$2 == "earth" { print $3, $4, $5 }' >"$root/command-earth"
+  sed -n 's/^day .* earth \(.*\) m$/\1/p' "$root/separate.out" >"$root/library-earth"
+  [ -s "$root/library-earth" ] && cmp "$root/command-earth" "$root/library-earth" ||
+    { echo "the library's run is not helioloop-system's" >&2; diff "$root/command-earth" "$root/library-earth" >&2; exit 1; }
+fi
+
 # pkg-config with PKG_CONFIG_PATH as the page sets it.
 if command -v pkg-config >/dev/null; then
   export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
