@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -144,10 +145,11 @@ Finished wait_for(pid_t child, int out, int err) {
   return f;
 }
 
-// One field of a CSV line from `at`, quotes undone; `at` left past its comma.
-std::string_view field(std::string_view line, std::size_t& at, std::string& unquoted) {
+// One field of a CSV line from `at`, a quoted one unquoted into a string
+// kept in `kept`; `at` left past its comma.
+std::string_view field(std::string_view line, std::size_t& at, std::deque<std::string>& kept) {
   if (at < line.size() && line[at] == '"') {
-    unquoted.clear();
+    std::string& unquoted = kept.emplace_back();
     std::size_t i = at + 1;
     for (; i < line.size(); ++i) {
       if (line[i] == '"') {
@@ -182,10 +184,11 @@ bool counts(std::string_view column) {
 // double that was written; an empty cell NaN), else as strings.
 py::list columns_of(const std::string& csv) {
   std::vector<std::string> names;
-  std::vector<std::vector<std::string>> cells;
+  // Views of the text, or of the quoted fields' unquoted copies.
+  std::vector<std::vector<std::string_view>> cells;
+  std::deque<std::string> unquoted;
   std::size_t rows = 0;
   {
-    std::string unquoted;
     std::size_t start = 0;
     bool header = true;
     while (start < csv.size()) {
