@@ -27,7 +27,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -83,9 +82,152 @@ Main command_main(std::string_view name) {
   ::_exit(main(static_cast<int>(words.size()), argv.data()));
 }
 
+// One field of a CSV line from `at`, quotes undone (into `unquoted`); `at`
+// left past its comma.
+std::string_view field(std::string_view line, std::size_t& at, std::string& unquoted) {
+  if (at < line.size() && line[at] == '"') {
+    unquoted.clear();
+    std::size_t i = at + 1;
+    for (; i < line.size(); ++i) {
+      if (line[i] == '"') {
+        if (i + 1 < line.size() && line[i + 1] == '"') {
+          unquoted += '"';
+          ++i;
+        } else {
+          break;
+        }
+      } else {
+        unquoted += line[i];
+      }
+    }
+    at = line.find(',', i);
+    at = at == std::string_view::npos ? line.size() + 1 : at + 1;
+    return unquoted;
+  }
+  const std::size_t end = std::min(line.find(',', at), line.size());
+  const std::string_view f = line.substr(at, end - at);
+  at = end + 1;
+  return f;
+}
+
+// A command's table read as it comes, line by line, while the command still
+// runs. Each column's kind follows from its name, not from its cells: the
+// counts (steps, evaluations) int64, the body's name strings, every other
+// figure float64, read correctly rounded, so that %.17g gives back the very
+// double that was written (an empty cell, a figure the command cannot
+// give, NaN). A cell that is not what its column holds is kept as text,
+// and its column then comes out as strings.
+class TableReader {
+ public:
+  void feed(const char* data, std::size_t size) {
+    pending_.append(data, size);
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
+      line({pending_.data() + start, end - start});
+    }
+    pending_.erase(0, start);
+  }
+
+  // The columns, in the table's order: [(name, values)].
+  py::list finish() {
+    if (!pending_.empty()) {
+      line(pending_);
+      pending_.clear();
+    }
+    py::list out;
+    for (auto& c : columns_) {
+      if (!c.odd.empty() || c.kind == Kind::text) {
+        py::list values;
+        std::size_t odd = 0;
+        for (std::size_t r = 0; r < rows_; ++r) {
+          if (odd < c.odd.size() && c.odd[odd].first == r) {
+            values.append(py::str(c.odd[odd++].second));
+          } else if (c.kind == Kind::count) {
+            values.append(c.counts[r]);
+          } else {
+            values.append(c.kind == Kind::text ? py::object(py::str(c.texts[r])) : py::float_(c.figures[r]));
+          }
+        }
+        out.append(py::make_tuple(c.name, values));
+      } else if (c.kind == Kind::count) {
+        out.append(py::make_tuple(c.name, py::array_t<std::int64_t>(static_cast<py::ssize_t>(rows_), c.counts.data())));
+      } else {
+        out.append(py::make_tuple(c.name, py::array_t<double>(static_cast<py::ssize_t>(rows_), c.figures.data())));
+      }
+    }
+    return out;
+  }
+
+ private:
+  enum class Kind { count, figure, text };
+  struct Column {
+    std::string name;
+    Kind kind;
+    std::vector<std::int64_t> counts;
+    std::vector<double> figures;
+    std::vector<std::string> texts;
+    std::vector<std::pair<std::size_t, std::string>> odd;  // (row, cell) of cells not of its kind
+  };
+
+  static Kind kind_of(std::string_view name) {
+    if (name == "iterations" || name == "steps" || name == "force_evaluations") {
+      return Kind::count;
+    }
+    return name == "body" ? Kind::text : Kind::figure;
+  }
+
+  void line(std::string_view text) {
+    std::size_t at = 0;
+    if (!header_) {
+      header_ = true;
+      while (at <= text.size()) {
+        const std::string_view name = field(text, at, unquoted_);
+        columns_.push_back({std::string{name}, kind_of(name), {}, {}, {}, {}});
+      }
+      return;
+    }
+    for (auto& c : columns_) {
+      const std::string_view cell = at <= text.size() ? field(text, at, unquoted_) : std::string_view{};
+      const char* const end = cell.data() + cell.size();
+      switch (c.kind) {
+        case Kind::count: {
+          std::int64_t n = 0;
+          const auto read = std::from_chars(cell.data(), end, n);
+          c.counts.push_back(n);
+          if (read.ec != std::errc{} || read.ptr != end || cell.empty()) {
+            c.odd.emplace_back(rows_, cell);
+          }
+          break;
+        }
+        case Kind::figure: {
+          double x = std::numeric_limits<double>::quiet_NaN();
+          if (!cell.empty()) {
+            const auto read = std::from_chars(cell.data(), end, x);
+            if (read.ec != std::errc{} || read.ptr != end) {
+              c.odd.emplace_back(rows_, cell);
+            }
+          }
+          c.figures.push_back(x);
+          break;
+        }
+        case Kind::text:
+          c.texts.emplace_back(cell);
+          break;
+      }
+    }
+    ++rows_;
+  }
+
+  std::string pending_;
+  std::string unquoted_;
+  bool header_ = false;
+  std::vector<Column> columns_;
+  std::size_t rows_ = 0;
+};
+
 struct Finished {
   int status;  // the exit status, or 128 + the signal that ended it
-  std::string out;
+  TableReader table;  // standard output
   std::string err;
 };
 
@@ -94,12 +236,11 @@ struct Finished {
 // KeyboardInterrupt (or any exception they raise) ends the child and
 // raises it.
 Finished wait_for(pid_t child, int out, int err) {
-  Finished f{0, {}, {}};
+  Finished f{0, TableReader{}, {}};
   bool interrupted = false;
   {
     py::gil_scoped_release unlocked;
     pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
-    std::string* into[2] = {&f.out, &f.err};
     int open = 2;
     auto looked = std::chrono::steady_clock::now();
     char chunk[65536];
@@ -111,8 +252,10 @@ Finished wait_for(pid_t child, int out, int err) {
       for (int i = 0; i < 2 && ready > 0; ++i) {
         if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
           const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
-          if (got > 0) {
-            into[i]->append(chunk, static_cast<std::size_t>(got));
+          if (got > 0 && i == 0) {
+            f.table.feed(chunk, static_cast<std::size_t>(got));
+          } else if (got > 0) {
+            f.err.append(chunk, static_cast<std::size_t>(got));
           } else if (got == 0 || errno != EINTR) {
             fds[i].fd = -1;
             --open;
@@ -145,112 +288,6 @@ Finished wait_for(pid_t child, int out, int err) {
   return f;
 }
 
-// One field of a CSV line from `at`, a quoted one unquoted into a string
-// kept in `kept`; `at` left past its comma.
-std::string_view field(std::string_view line, std::size_t& at, std::deque<std::string>& kept) {
-  if (at < line.size() && line[at] == '"') {
-    std::string& unquoted = kept.emplace_back();
-    std::size_t i = at + 1;
-    for (; i < line.size(); ++i) {
-      if (line[i] == '"') {
-        if (i + 1 < line.size() && line[i + 1] == '"') {
-          unquoted += '"';
-          ++i;
-        } else {
-          break;
-        }
-      } else {
-        unquoted += line[i];
-      }
-    }
-    at = line.find(',', i);
-    at = at == std::string_view::npos ? line.size() + 1 : at + 1;
-    return unquoted;
-  }
-  const std::size_t end = std::min(line.find(',', at), line.size());
-  const std::string_view f = line.substr(at, end - at);
-  at = end + 1;
-  return f;
-}
-
-// The columns that count (steps, evaluations), whose cells are whole
-// numbers: the others hold doubles, whatever digits a row shows.
-bool counts(std::string_view column) {
-  return column == "iterations" || column == "steps" || column == "force_evaluations";
-}
-
-// A table's columns: a count as int64, a column whose every cell reads as a
-// double as float64 (read correctly rounded, so that %.17g gives back the
-// double that was written; an empty cell NaN), else as strings.
-py::list columns_of(const std::string& csv) {
-  std::vector<std::string> names;
-  // Views of the text, or of the quoted fields' unquoted copies.
-  std::vector<std::vector<std::string_view>> cells;
-  std::deque<std::string> unquoted;
-  std::size_t rows = 0;
-  {
-    std::size_t start = 0;
-    bool header = true;
-    while (start < csv.size()) {
-      std::size_t end = csv.find('\n', start);
-      if (end == std::string::npos) {
-        end = csv.size();
-      }
-      const std::string_view line{csv.data() + start, end - start};
-      start = end + 1;
-      std::size_t at = 0;
-      if (header) {
-        while (at <= line.size()) {
-          names.emplace_back(field(line, at, unquoted));
-        }
-        cells.resize(names.size());
-        header = false;
-        continue;
-      }
-      for (std::size_t c = 0; c < names.size(); ++c) {
-        cells[c].emplace_back(at <= line.size() ? field(line, at, unquoted) : std::string_view{});
-      }
-      ++rows;
-    }
-  }
-  py::list out;
-  for (std::size_t c = 0; c < names.size(); ++c) {
-    const auto& column = cells[c];
-    bool whole = counts(names[c]);
-    std::vector<std::int64_t> ints(rows);
-    for (std::size_t r = 0; r < rows && whole; ++r) {
-      const auto& s = column[r];
-      const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), ints[r]);
-      whole = ec == std::errc{} && end == s.data() + s.size() && !s.empty();
-    }
-    if (whole) {
-      out.append(py::make_tuple(names[c], py::array_t<std::int64_t>(static_cast<py::ssize_t>(rows), ints.data())));
-      continue;
-    }
-    bool numbers = true;
-    std::vector<double> doubles(rows);
-    for (std::size_t r = 0; r < rows && numbers; ++r) {
-      const auto& s = column[r];
-      if (s.empty()) {  // a figure the command cannot give, as the summary's drift of a short run
-        doubles[r] = std::numeric_limits<double>::quiet_NaN();
-        continue;
-      }
-      const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), doubles[r]);
-      numbers = ec == std::errc{} && end == s.data() + s.size();
-    }
-    if (numbers) {
-      out.append(py::make_tuple(names[c], py::array_t<double>(static_cast<py::ssize_t>(rows), doubles.data())));
-      continue;
-    }
-    py::list texts;
-    for (const auto& s : column) {
-      texts.append(py::str(s));
-    }
-    out.append(py::make_tuple(names[c], texts));
-  }
-  return out;
-}
-
 // The command with its arguments: (status, columns, standard error).
 py::tuple run_command(const std::string& name, const std::vector<std::string>& arguments) {
   const Main main = command_main(name);
@@ -280,7 +317,7 @@ py::tuple run_command(const std::string& name, const std::vector<std::string>& a
   Finished f = wait_for(child, out[0], err[0]);
   py::object columns = py::none();
   if (f.status == 0) {
-    columns = columns_of(f.out);
+    columns = f.table.finish();
   }
   return py::make_tuple(f.status, columns, py::bytes(f.err).attr("decode")("utf-8", "replace"));
 }
