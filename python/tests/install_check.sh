@@ -18,17 +18,20 @@ check='import helioloop, sys; t = helioloop.orbit(step=3600, days=1); assert lis
 where=$(env -u HELIOLOOP_BIN_DIR PYTHONPATH="$root/prefix/$site" "$python" -c "$check")
 [ "$where" = "$root/prefix/$site/helioloop/__init__.py" ] || { echo "imported $where, not the prefix's" >&2; exit 1; }
 
-if ! "$python" -m pip --version >/dev/null 2>&1 || ! "$python" -c 'import venv, setuptools, wheel' 2>/dev/null; then
-  echo "no pip, venv, setuptools or wheel for $python: pip install not tried (Debian: python3-pip python3-venv python3-setuptools python3-wheel)"
-  exit 0
-fi
+# Exits 77, which CTest counts as skipped, where pip cannot be tried.
+no_pip() {
+  echo "the install by cmake passed; pip install not tried: $1 (Debian: python3-pip python3-venv)"
+  exit 77
+}
+"$python" -m pip --version >/dev/null 2>&1 || no_pip "no pip for $python"
+"$python" -c 'import setuptools, wheel' 2>/dev/null || no_pip "no setuptools or wheel for $python"
 # What setup.py needs where the build tree is given: not the CMake sources.
 mkdir tree
 cp -R "$source/pyproject.toml" "$source/setup.py" "$source/LICENSE" tree/
 mkdir -p tree/docs tree/python
 cp "$source/docs/python.md" tree/docs/
 cp -R "$source/python/helioloop" tree/python/
-"$python" -m venv --system-site-packages venv
+"$python" -m venv --system-site-packages venv >venv.log 2>&1 || no_pip "$python -m venv fails: $(tail -1 venv.log)"
 HELIOLOOP_BUILD_DIR=$build PIP_NO_INDEX=1 venv/bin/python -m pip install --no-build-isolation --no-index \
   --disable-pip-version-check -q ./tree >pip.log 2>&1 || { cat pip.log >&2; exit 1; }
 where=$(cd / && PYTHONPATH= "$root/venv/bin/python" -c "$check")
