@@ -37,8 +37,12 @@ run() {
     { cat "$root/$name.log" >&2; echo "the example does not build with $*" >&2; exit 1; }
   "$root/$name/orbits" >"$root/$name.out"
 }
-run contracted "-DCMAKE_CXX_FLAGS=-ffp-contract=fast -march=native" -DCMAKE_CXX_STANDARD=20 -DCMAKE_CXX_EXTENSIONS=ON
-run separate -DCMAKE_CXX_FLAGS=-ffp-contract=off
+# The build's own flags first (a libc++ build's -stdlib=libc++, which its
+# consumers must share).
+base=${HELIOLOOP_CXX_FLAGS:-}
+run contracted "-DCMAKE_CXX_COMPILER=${CXX:-c++}" "-DCMAKE_CXX_FLAGS=$base -ffp-contract=fast -march=native" \
+  -DCMAKE_CXX_STANDARD=20 -DCMAKE_CXX_EXTENSIONS=ON
+run separate "-DCMAKE_CXX_COMPILER=${CXX:-c++}" "-DCMAKE_CXX_FLAGS=$base -ffp-contract=off"
 grep -q -- '-std=gnu++20' "$root/contracted/compile_commands.json" 2>/dev/null ||
   grep -rq -- '-std=gnu++20' "$root/contracted/CMakeFiles/orbits.dir/flags.make" ||
   { echo "the contracted build did not take -std=gnu++20" >&2; exit 1; }
@@ -73,7 +77,8 @@ fi
 if command -v pkg-config >/dev/null; then
   export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
   # shellcheck disable=SC2046
-  ${CXX:-c++} -ffp-contract=fast -march=native "$example/main.cpp" $(pkg-config --cflags --libs helioloop) \
+  # shellcheck disable=SC2086
+  ${CXX:-c++} $base -ffp-contract=fast -march=native "$example/main.cpp" $(pkg-config --cflags --libs helioloop) \
     -o "$root/by-pkg-config"
   "$root/by-pkg-config" | cmp - "$root/shown"
 else
