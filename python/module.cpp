@@ -10,6 +10,7 @@
 // signals every tenth of a second.
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -24,6 +25,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <clocale>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -108,6 +111,28 @@ std::string_view field(std::string_view line, std::size_t& at, std::string& unqu
   const std::string_view f = line.substr(at, end - at);
   at = end + 1;
   return f;
+}
+
+// The double a cell's digits name, correctly rounded; false where the cell
+// is not one number. from_chars where the library has it for doubles (not
+// LLVM's libc++) and for all but a subnormal result, which it may call out
+// of range; strtod in the C locale otherwise, whatever locale the
+// interpreter has set.
+bool read_double(std::string_view cell, double& x) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+  const auto read = std::from_chars(cell.data(), cell.data() + cell.size(), x);
+  if (read.ec == std::errc{} && read.ptr == cell.data() + cell.size()) {
+    return true;
+  }
+  if (read.ec != std::errc::result_out_of_range) {
+    return false;
+  }
+#endif
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string text{cell};
+  char* end = nullptr;
+  x = ::strtod_l(text.c_str(), &end, c_locale);
+  return !text.empty() && end == text.c_str() + text.size();
 }
 
 // A command's table read as it comes, line by line, while the command still
@@ -201,11 +226,8 @@ class TableReader {
         }
         case Kind::figure: {
           double x = std::numeric_limits<double>::quiet_NaN();
-          if (!cell.empty()) {
-            const auto read = std::from_chars(cell.data(), end, x);
-            if (read.ec != std::errc{} || read.ptr != end) {
-              c.odd.emplace_back(rows_, cell);
-            }
+          if (!cell.empty() && !read_double(cell, x)) {
+            c.odd.emplace_back(rows_, cell);
           }
           c.figures.push_back(x);
           break;

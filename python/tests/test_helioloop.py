@@ -64,6 +64,8 @@ needs_commands = pytest.mark.skipif(not BIN, reason="HELIOLOOP_BIN_DIR names no 
          ["--step", "3600", "--method", "rk4", "--body", "halley", "--years", "2", "--exact-error", "--elements"]),
         (dict(step=600.5, days=30, summary=True, form="stepwise", elements=True),
          ["--step", "600.5", "--days", "30", "--summary", "--form", "stepwise", "--elements"]),
+        # A subnormal figure, which from_chars may call out of range.
+        (dict(state=(1.5e11, 0, 0, 1e-320, 29000, 0), days=1), ["--state", "1.5e11,0,0,1e-320,29000,0", "--days", "1"]),
         (dict(state=(1.5e11, 2e10, 0, -3000.25, 29000, 10), every=100, energy_deviation=True, days=3),
          ["--state", "150000000000.0,20000000000.0,0,-3000.25,29000,10", "--every", "100", "--energy-deviation",
           "--days", "3"]),
