@@ -25,10 +25,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <clocale>
-#include <cstdlib>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -73,10 +72,13 @@ Main command_main(std::string_view name) {
   if (null == -1 || ::dup2(null, 0) == -1 || ::dup2(out, 1) == -1 || ::dup2(err, 2) == -1) {
     ::_exit(127);
   }
-  // The interpreter's dispositions are not the command's.
+  // The interpreter's dispositions and mask are not the command's.
   for (const int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
     ::signal(s, SIG_DFL);
   }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   std::vector<char*> argv;
   for (auto& w : words) {
     argv.push_back(w.data());
