@@ -250,7 +250,7 @@ class TableReader {
 };
 
 struct Finished {
-  int status;  // the exit status, or 128 + the signal that ended it
+  int status;         // the exit status, or 128 + the signal that ended it
   TableReader table;  // standard output
   std::string err;
 };

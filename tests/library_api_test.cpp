@@ -38,8 +38,8 @@ struct Count final : SystemObserver {
 };
 
 TEST(LibraryApi, RunsAreTheLibrarysOwnBitForBit) {
-  for (const auto method : {api::Method::semi_implicit, api::Method::leapfrog, api::Method::rk4,
-                            api::Method::yoshida4}) {
+  for (const auto method :
+       {api::Method::semi_implicit, api::Method::leapfrog, api::Method::rk4, api::Method::yoshida4}) {
     for (const auto force : {api::Force::newtonian, api::Force::relativistic}) {
       if (force == api::Force::relativistic && method == api::Method::semi_implicit) {
         continue;
@@ -58,8 +58,12 @@ TEST(LibraryApi, RunsAreTheLibrarysOwnBitForBit) {
       for (std::size_t i = 0; i < 3; ++i) {
         const auto& a = mine.bodies[i];
         const auto& b = theirs.bodies[i];
-        for (const auto& [x, y] : {std::pair{a.pos.x, b.pos.x}, {a.pos.y, b.pos.y}, {a.pos.z, b.pos.z},
-                                  {a.vel.x, b.vel.x}, {a.vel.y, b.vel.y}, {a.vel.z, b.vel.z}}) {
+        for (const auto& [x, y] : {std::pair{a.pos.x, b.pos.x},
+                                   {a.pos.y, b.pos.y},
+                                   {a.pos.z, b.pos.z},
+                                   {a.vel.x, b.vel.x},
+                                   {a.vel.y, b.vel.y},
+                                   {a.vel.z, b.vel.z}}) {
           EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y))
               << api::name_of(method) << " body " << i;
         }
@@ -115,8 +119,8 @@ TEST(LibraryApi, TheExactOrbitComesBackToItsStartAfterAPeriod) {
 }
 
 TEST(LibraryApi, MethodsAreNamedAsTheCommandsNameThem) {
-  for (const auto m : {api::Method::semi_implicit, api::Method::explicit_euler, api::Method::leapfrog,
-                       api::Method::rk4, api::Method::yoshida4}) {
+  for (const auto m : {api::Method::semi_implicit, api::Method::explicit_euler, api::Method::leapfrog, api::Method::rk4,
+                       api::Method::yoshida4}) {
     EXPECT_EQ(api::method_named(api::name_of(m)), m);
   }
   EXPECT_EQ(api::name_of(api::Method::yoshida4), "yoshida4");

@@ -151,10 +151,10 @@ std::optional<Method> method_named(std::string_view name) {
 
 RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, Observer& observer) {
   auto s = inside(system);
-  const helioloop::FixedStepRun inner{static_cast<helioloop::Method>(settings.method),
-                                      settings.force == Force::relativistic ? ForceModel::relativistic
-                                                                            : ForceModel::newtonian,
-                                      settings.step, settings.steps};
+  const helioloop::FixedStepRun inner{
+      static_cast<helioloop::Method>(settings.method),
+      settings.force == Force::relativistic ? ForceModel::relativistic : ForceModel::newtonian, settings.step,
+      settings.steps};
   Relay relay{observer};
   const auto o = helioloop::run(s, inner, {sampling.every_steps, sampling.every_seconds}, relay);
   copy_out(s, system);
