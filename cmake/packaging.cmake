@@ -71,10 +71,15 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR
 # checks hold what is installed to it.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/installed-documents)
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/installed-documents installed_files)
-# The plot scripts the list names under share/helioloop, from tools/.
+# The plot scripts and bodies files the list names under share/helioloop,
+# from tools/ or data/.
 foreach(file IN LISTS installed_files)
   if(file MATCHES "^share/helioloop/([^/]+)$")
-    install(FILES ${PROJECT_SOURCE_DIR}/tools/${CMAKE_MATCH_1} DESTINATION ${CMAKE_INSTALL_DATADIR}/helioloop)
+    set(from ${PROJECT_SOURCE_DIR}/tools/${CMAKE_MATCH_1})
+    if(NOT EXISTS ${from})
+      set(from ${PROJECT_SOURCE_DIR}/data/${CMAKE_MATCH_1})
+    endif()
+    install(FILES ${from} DESTINATION ${CMAKE_INSTALL_DATADIR}/helioloop)
   endif()
 endforeach()
 foreach(name IN LISTS HELIOLOOP_INSTALLED)

@@ -282,7 +282,13 @@ TEST(CommandRefusals, AreExactlyOneLineWhateverTheArgument) {
       {"--table", "\xc3\x28"},
       {"--jobs", ""},
   };
-  for (const auto& [name, cases] : {std::pair{"helioloop-orbit", orbit}, std::pair{"helioloop-study", study}}) {
+  const std::vector<std::vector<std::string>> system = {
+      {"--bodies", "x\nhelioloop-system: fake"}, {"--bodies", "\x1b[31mred.csv"},
+      {"--bodies", std::string(100'000, 'b')},   {"--bodies", "/", "--steps", huge},
+      {"--bodies", "/", "--method", "\xff\xfe"},
+  };
+  for (const auto& [name, cases] : {std::pair{"helioloop-orbit", orbit}, std::pair{"helioloop-study", study},
+                                    std::pair{"helioloop-system", system}}) {
     for (const std::vector<std::string>& args : cases) {
       SCOPED_TRACE(std::string{name} + " " + test::printable(args));
       const Outcome o = command(name, args);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Every CSV output of the user commands, read by Python's csv module with no
 options: one header row of distinct column names, then rows of numbers, each
-as wide as the header, and nothing else. Where asked, pandas.read_csv with no
-options and gnuplot with its separator set to a comma must see the same
-table. Each command named is run with the
+as wide as the header, and nothing else; a column of names, `body`, alone
+holds text. Where asked, pandas.read_csv with no options and gnuplot with its
+separator set to a comma must see the same table. Each command named is run with the
 arguments given after its name (its short run), and with those of OUTPUTS.
 
     csv_tables_check.py BUILD_DIR --command 'NAME [ARG]...'... [--pandas] [--gnuplot GNUPLOT]
@@ -31,6 +31,9 @@ OUTPUTS = [
     ("helioloop-study", ["--table", "years"]),
 ]
 
+# The columns of names, one a row: helioloop-system's bodies.
+TEXT_COLUMNS = {"body"}
+
 
 def fail(what, why):
     sys.exit(f"{what}: {why}")
@@ -53,7 +56,11 @@ def read_with_csv(what, path):
     for number, row in enumerate(data, start=2):
         if len(row) != len(header):
             fail(what, f"row {number} has {len(row)} fields, the header {len(header)}: {row}")
-        for field in row:
+        for name, field in zip(header, row):
+            if name in TEXT_COLUMNS:
+                if not field:
+                    fail(what, f"row {number} has an empty {name}")
+                continue
             try:
                 float(field)
             except ValueError:
@@ -67,7 +74,8 @@ def check_pandas(what, path, header, data):
     frame = pandas.read_csv(path)
     if list(frame.columns) != header or frame.shape != (len(data), len(header)):
         fail(what, f"pandas reads {list(frame.columns)} {frame.shape}, csv {header} {(len(data), len(header))}")
-    if not all(pandas.api.types.is_numeric_dtype(t) for t in frame.dtypes):
+    numbers = frame.drop(columns=[name for name in header if name in TEXT_COLUMNS])
+    if not all(pandas.api.types.is_numeric_dtype(t) for t in numbers.dtypes):
         fail(what, f"pandas reads columns that are not numbers: {frame.dtypes.to_dict()}")
 
 

@@ -44,6 +44,9 @@ done
 [ "$checked" -gt 0 ] || { echo "no reports in $reports to check the installed programs with" >&2; exit 1; }
 [ "$("$prefix/bin/helioloop-orbit" --summary --years 0.01 | wc -l)" -eq 2 ]
 [ "$("$prefix/bin/helioloop-study" --help | head -1)" = "Usage: helioloop-study [OPTION]..." ]
+# The installed bodies file, run by the installed command.
+[ "$("$prefix/bin/helioloop-system" --bodies "$prefix/share/helioloop/nbody-benchmark.csv" --steps 10 --summary |
+  wc -l)" -eq 2 ]
 # The installed plot script on the installed command's rows, where gnuplot is.
 if command -v gnuplot >/dev/null; then
   "$prefix/bin/helioloop-orbit" --years 0.1 --energy-deviation --output "$root/rows.csv"

@@ -161,15 +161,16 @@ TEST_P(ManualPage, AgreesWithHelp) {
     page_statuses.insert((*found)[1].str());
   }
   EXPECT_EQ(page_statuses, help_statuses);
-  // Beyond the common ones, helioloop-orbit's run that went non-finite.
+  // Beyond the common ones, a run that went non-finite or met a collision.
   std::set<std::string> expected{"0", "1", "2", "101"};
-  if (command == "helioloop-orbit") {
+  if (command == "helioloop-orbit" || command == "helioloop-system") {
     expected.insert("3");
   }
   EXPECT_EQ(help_statuses, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, ManualPage, ::testing::Values("helioloop-orbit", "helioloop-study"),
+INSTANTIATE_TEST_SUITE_P(Commands, ManualPage,
+                         ::testing::Values("helioloop-orbit", "helioloop-study", "helioloop-system"),
                          [](const auto& info) {
                            return test::instance_name({info.param, {}});
                          });

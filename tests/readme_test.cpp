@@ -49,13 +49,15 @@ std::vector<std::string> plain_blocks(const std::string& markdown) {
 }
 
 // What the shell prints for the command, standard error included, with the
-// build's binaries where the README says ./build/.
+// build's binaries where the README says ./build/, run from the top of the
+// source as the README's commands are.
 std::string shell_output(std::string command) {
   for (std::size_t at = command.find("./build/"); at != std::string::npos; at = command.find("./build/", at)) {
     command.replace(at, 8, std::string{HELIOLOOP_BIN_DIR} + "/");
   }
   std::string out;
-  FILE* const shell = ::popen(("(" + command + ") 2>&1").c_str(), "r");
+  FILE* const shell =
+      ::popen(("cd '" + std::string{HELIOLOOP_SOURCE_DIR} + "' && (" + command + ") 2>&1").c_str(), "r");
   if (shell == nullptr) {
     return "(cannot start sh)";
   }

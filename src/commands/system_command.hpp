@@ -1,0 +1,12 @@
+#pragma once
+
+// helioloop-system: a system of bodies from a bodies file, integrated with
+// a fixed step under their mutual gravity, as CSV: every body's state at the
+// samples, or the run's result in one row.
+
+namespace helioloop::tools {
+
+// The whole command after start-up: its status.
+int system_command(int argc, const char* const* argv);
+
+}  // namespace helioloop::tools
