@@ -9,7 +9,8 @@ write FIGURE (docs/orbit-year.svg) from the build's tools, and names the
 gnuplot version that gives the committed bytes. The commands run as shown, in a scratch
 directory whose build/ holds the build's binaries and whose tools/ is the
 source tree's; the figure they write there must be the committed one.
-With another gnuplot the check is skipped (status 77).
+With another gnuplot the check is skipped (status 77), and so it is where
+a command skips (77, as the DE405 tools do where the ephemeris is missing).
 """
 import difflib
 import os
@@ -57,6 +58,9 @@ def main():
         env = dict(os.environ, PATH=os.path.dirname(shutil.which(gnuplot)) + os.pathsep + os.environ["PATH"])
         for line in lines:
             ran = subprocess.run(["sh", "-ec", line], cwd=scratch, env=env, capture_output=True, text=True)
+            if ran.returncode == SKIPPED:  # a tool that names the package it lacks
+                print(f"{line}\n{ran.stdout}{ran.stderr}")
+                return SKIPPED
             if ran.returncode != 0:
                 sys.exit(f"{line}\nended with {ran.returncode}:\n{ran.stderr}")
         with open(os.path.join(scratch, figure), "rb") as file:

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@
 #include "dynamics/checked.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
+#include "dynamics/relativity.hpp"
+#include "dynamics/solar_system_start.hpp"
 #include "dynamics/system.hpp"
 #include "dynamics/system_run.hpp"
 #include "process/ending.hpp"
@@ -51,12 +54,17 @@ std::string method_names_joined(std::string_view separator) {
   return all;
 }
 
-const std::string help_text = R"(Usage: helioloop-system --bodies FILE [OPTION]...
-Integrate a system of bodies under their mutual Newtonian gravity with a
-fixed step, and write the run as CSV: every body's state at the start,
-every N steps and at the last step, or the run's result in one row.
+const std::string help_text = R"(Usage: helioloop-system [--system solar | --bodies FILE] [OPTION]...
+Integrate a system of bodies under their mutual Newtonian gravity, or with
+--relativity its first post-Newtonian terms, with a fixed step, and write
+the run as CSV: every body's state at the start, every N steps and at the
+last step, or the run's result in one row.
 
-  --bodies FILE           the bodies, CSV with the header row
+  --system solar          the solar system (default): the Sun, the eight
+                          planets, Pluto, and the Earth and the Moon as two
+                          bodies, each with JPL's DE405 GM and barycentric
+                          ICRF state at J2000 (JD 2451545.0 TDB)
+  --bodies FILE           or the bodies, CSV with the header row
                           )" + bodies_header() +
                               R"(
                           (its columns in any order) and one body a row:
@@ -64,6 +72,10 @@ every N steps and at the last step, or the run's result in one row.
                           test particle), its position (m) and velocity
                           (m/s), in any one inertial frame; '-' reads
                           standard input
+  --epoch JD              the TDB Julian date of the bodies file's states:
+                          the rows then carry the date (jd_tdb)
+  --relativity            the Einstein-Infeld-Hoffmann first post-Newtonian
+                          terms (beta = gamma = 1), as DE405 is integrated
   --method )" + method_names_joined("|") +
                               R"(
                           semi-implicit Euler (default), explicit Euler, the
@@ -93,7 +105,10 @@ every N steps and at the last step, or the run's result in one row.
 
 Rows: time_days,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s, one for each body
 of each sample, in the bodies file's order; the first sample is the start
-(time 0). The state is in the frame of the bodies file.
+(time 0). Where the date of the start is known (--epoch, or the solar
+system's J2000), jd_tdb follows time_days: the start's date plus the time.
+The state is in the frame of the bodies file (the solar system's: the
+barycentric ICRF).
 The summary's columns: steps,force_evaluations,energy_error,
 largest_energy_error,angular_momentum_error, with --energies
 start_energy_m5_s4,end_energy_m5_s4. The errors are relative to the
@@ -101,7 +116,11 @@ start's: (E - E0)/|E0| at the end, the largest |E - E0|/|E0| of every step,
 and |L - L0|/|L0| of the angular momentum at the end; nan where the start's
 is 0. The energy is the sum of 1/2 GM v^2 over the bodies less the sum of
 GM GM'/r over their pairs: G times the energy in J, as the bodies are given
-by GM; divide by G for joules.
+by GM; divide by G for joules. With --relativity it is the first
+post-Newtonian energy that the Einstein-Infeld-Hoffmann equations conserve
+(Landau and Lifshitz, The Classical Theory of Fields, section 106), which
+adds to it 1/c^2 times the terms of order v^4 and (GM/r)^2; L stays the
+Newtonian sum.
 Numbers are in SI units with 17 significant digits, so they read back to the
 bit.
 
@@ -125,6 +144,8 @@ const Command command{program, help_text};
 
 struct Request {
   System system;
+  std::optional<double> epoch;  // TDB Julian date of the start
+  ForceModel force = ForceModel::newtonian;
   double start_energy = 0;  // G·E, m⁵/s⁴
   Method method = Method::semi_implicit;
   double step = default_step;
@@ -206,7 +227,12 @@ std::variant<std::string, int> contents(const std::string& path) {
 }
 
 // The system of the bodies file, and its energy.
-std::pair<System, double> load(const CommandLine& line, const std::string& path) {
+// G·E of the run's force: the first post-Newtonian energy for a relativistic run.
+double energy_of(const System& system, ForceModel force) {
+  return force == ForceModel::relativistic ? relativistic_energy(system) : energy(system);
+}
+
+std::pair<System, double> load(const CommandLine& line, const std::string& path, ForceModel force) {
   const std::string named = "--bodies " + (path == "-" ? std::string{"'-' (standard input)"} : quote(path));
   std::variant<std::string, int> text = contents(path);
   if (const int* error = std::get_if<int>(&text)) {
@@ -218,7 +244,7 @@ std::pair<System, double> load(const CommandLine& line, const std::string& path)
   }
   System system = std::move(std::get<System>(read));
   // The summary's figures, and the run's start, must be numbers.
-  const double e = energy(system);
+  const double e = energy_of(system, force);
   if (!std::isfinite(e)) {
     line.refuse(named + ": the system's energy comes out as " + shortest(e) + ", beyond the range of a double");
   }
@@ -240,6 +266,8 @@ Request parse(int argc, const char* const* argv) {
   Span spans[] = {{"--steps", 0, {}}, {"--years", duration, {}}, {"--days", seconds_per_day, {}}, {"--seconds", 1, {}}};
   const std::pair<const char*, bool Request::*> flags[] = {
       {"--summary", &Request::summary}, {"--energies", &Request::energies}, {"--quiet", &Request::quiet}};
+  std::optional<std::string_view> system, epoch;
+  bool relativity = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
     bool known = false;
     for (const auto& [option, field] : flags) {
@@ -258,6 +286,13 @@ Request parse(int argc, const char* const* argv) {
     if (known) {
     } else if (name == "--bodies") {
       bodies = line.file_name();
+    } else if (name == "--system") {
+      system = line.value();
+    } else if (name == "--epoch") {
+      epoch = line.value();
+    } else if (name == "--relativity") {
+      line.no_value();
+      relativity = true;
     } else if (name == "--method") {
       method = line.value();
     } else if (name == "--step") {
@@ -270,11 +305,19 @@ Request parse(int argc, const char* const* argv) {
       line.refuse_unknown();
     }
   }
-  // --system NAME comes in here: a built-in system, the default where no
-  // --bodies is given, and refused beside it. Until then a run needs its file.
-  if (!bodies) {
-    line.refuse("no bodies: give --bodies FILE");
+  if (bodies && system) {
+    line.refuse("--system and --bodies both name the bodies: give one");
   }
+  if (system && *system != "solar") {
+    line.refuse_value("--system", *system, "the built-in system is solar");
+  }
+  if (epoch && !bodies) {
+    line.refuse("--epoch dates a bodies file's states; the solar system's are at J2000 (JD 2451545.0)");
+  }
+  if (epoch) {
+    request.epoch = number_of(line, "--epoch", *epoch, std::numeric_limits<double>::lowest(), false, "");
+  }
+  request.force = relativity ? ForceModel::relativistic : ForceModel::newtonian;
   if (method) {
     bool found = false;
     for (const MethodName& m : method_names) {
@@ -335,7 +378,13 @@ Request parse(int argc, const char* const* argv) {
     line.refuse("--energies adds columns to the summary: give --summary with it");
   }
   // Last: a file is read only for a command line that runs.
-  std::tie(request.system, request.start_energy) = load(line, *bodies);
+  if (bodies) {
+    std::tie(request.system, request.start_energy) = load(line, *bodies, request.force);
+  } else {
+    request.system = std::get<System>(read_bodies(solar_system_j2000_csv()));
+    request.start_energy = energy_of(request.system, request.force);
+    request.epoch = j2000_jd_tdb;
+  }
   return request;
 }
 
@@ -371,7 +420,7 @@ class Watch final : public SystemObserver {
     progress_.at(step);
     if (request_.summary) {
       // Every step's, the last one's the end's.
-      end_energy_ = step == 0 ? start_energy_ : energy(system);
+      end_energy_ = step == 0 ? start_energy_ : energy_of(system, request_.force);
       const double error = std::fabs(end_energy_ - start_energy_) / std::fabs(start_energy_);
       // NaN for a start energy of 0 is kept: no step can be said the largest.
       largest_ = error > largest_ || std::isnan(error) ? error : largest_;
@@ -404,8 +453,13 @@ class Watch final : public SystemObserver {
 
  private:
   void write(double time, const System& system) {
+    const double days = time / seconds_per_day;
     std::string day;
-    append_number(day, time / seconds_per_day);
+    append_number(day, days);
+    if (request_.epoch) {
+      day += ',';
+      append_number(day, *request_.epoch + days);
+    }
     std::string row;
     for (const Body& b : system.bodies) {
       row = day;
@@ -431,7 +485,8 @@ class Watch final : public SystemObserver {
 
 std::string header(const Request& request) {
   if (!request.summary) {
-    return "time_days,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s";
+    return request.epoch ? "time_days,jd_tdb,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s"
+                         : "time_days,body,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s";
   }
   return std::string{"steps,force_evaluations,energy_error,largest_energy_error,angular_momentum_error"} +
          (request.energies ? ",start_energy_m5_s4,end_energy_m5_s4" : "");
@@ -465,7 +520,8 @@ int system_command(int argc, const char* const* argv) {
   out.line(header(*request));
   out.flush();
   const auto watch = std::make_unique<Watch>(*request, out);
-  const FixedStepRun settings{.method = request->method, .step = request->step, .steps = request->steps};
+  const FixedStepRun settings{
+      .method = request->method, .force = request->force, .step = request->step, .steps = request->steps};
   const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, *watch);
   if (outcome.end == RunEnd::collision || outcome.end == RunEnd::not_finite) {
     watch->clear_progress();

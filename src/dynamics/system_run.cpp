@@ -7,6 +7,7 @@
 #include "dynamics/fma_copy.hpp"
 #include "dynamics/forces.hpp"
 #include "dynamics/methods.hpp"
+#include "dynamics/relativistic_force.hpp"
 #include "dynamics/system_step.hpp"
 
 namespace helioloop {
@@ -60,6 +61,10 @@ RunOutcome run_newtonian(System& system, const FixedStepRun& settings, const Sam
 
 RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, SystemObserver& observer) {
   check(system, settings);
+  if (settings.force == ForceModel::relativistic) {
+    detail::RelativisticForce gravity{system, detail::forces(settings.method)};
+    return run_method(system, gravity, settings, sampling, observer);
+  }
 #if defined(HELIOLOOP_FMA_COPY)
   if (detail::has_fma()) {
     return run_newtonian_fma(system, settings, sampling, observer);

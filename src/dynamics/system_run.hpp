@@ -14,7 +14,8 @@
 namespace helioloop {
 
 enum class ForceModel {
-  newtonian,  // pairwise Newtonian gravity (detail::NewtonianGravity)
+  newtonian,     // pairwise Newtonian gravity (detail::NewtonianGravity)
+  relativistic,  // the first post-Newtonian EIH gravity (detail::RelativisticForce, src/dynamics/relativity.hpp)
 };
 
 struct FixedStepRun {
