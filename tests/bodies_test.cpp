@@ -40,7 +40,7 @@ TEST(Bodies, TableMatchesPublishedEccentricities) {
   };
   const Known known[] = {{"mercury", 0.2056}, {"venus", 0.0068},   {"earth", 0.0167},
                          {"mars", 0.0934},    {"jupiter", 0.0489}, {"saturn", 0.0565},
-                         {"uranus", 0.0457},  {"neptune", 0.0113}, {"halley", 0.967}};
+                         {"uranus", 0.0457},  {"neptune", 0.0113}, {"halley", 0.9679221}};
   ASSERT_EQ(bodies().size(), std::size(known));
   for (std::size_t i = 0; i < std::size(known); ++i) {
     const KnownBody& b = bodies()[i];
@@ -96,15 +96,19 @@ TEST(Starts, RefusalsNameTheFigure) {
       {start_from_apsides(G, sunmass, eah, 0), "the perihelion 0 m is not a positive finite number"},
       {start_from_apsides(G, sunmass, eah, -0.0), "the perihelion -0 m is not a positive finite number"},
       {start_from_apsides(G, sunmass, eph, eah), "the perihelion 1.521e+11 m lies above the aphelion 1.47095e+11 m"},
-      {start_from_apsides(G, sunmass, 1e300, 1e300), "the speed at aphelion comes out as nan m/s"},
-      {start_from_apsides(G, sunmass, 1e300, 1e-300), "the speed at aphelion comes out as 0 m/s"},
+      // The speed itself, about 1e-440 m/s, below a double; its square's
+      // terms overflowing on the way is no refusal (below).
+      {start_from_apsides(G, sunmass, 1e300, 1e-300),
+       "the speed at aphelion, 0 m/s, is below the smallest positive double"},
+      {start_from_apsides(G, 1e308, 5e-324, 5e-324), "the speed at aphelion, inf m/s, is beyond the range of a double"},
       {start_from_axis(G, sunmass, 1e11, 1), "the eccentricity 1 is not in [0, 1)"},
       {start_from_axis(G, sunmass, 1e11, 1.5), "the eccentricity 1.5 is not in [0, 1)"},
       {start_from_axis(G, sunmass, 1e11, -0.1), "the eccentricity -0.1 is not in [0, 1)"},
       {start_from_axis(G, sunmass, 1e11, nan), "the eccentricity nan is not in [0, 1)"},
       {start_from_axis(G, sunmass, -5, 0.5), "the semi-major axis -5 m is not a positive finite number"},
       {start_from_axis(G, sunmass, inf, 0.5), "the semi-major axis inf m is not a positive finite number"},
-      {start_from_axis(G, sunmass, 1.7e308, 0.5), "the aphelion inf m is not a positive finite number"},
+      {start_from_axis(G, sunmass, 1.7e308, 0.5), "the aphelion a(1 + e) is beyond the range of a double"},
+      {start_from_axis(G, sunmass, 1e-323, 0.9), "the perihelion a(1 - e) is below the smallest positive double"},
       {checked_start({{0, 0, 0}, {1, 0, 0}}), "the start is at the central body (its position is zero)"},
       {checked_start({{1, 0, 0}, {0, -0.0, 0}}), "the start's velocity is zero"},
       {checked_start({{1, nan, 0}, {0, 1, 0}}), "the start's position is not finite"},
@@ -115,6 +119,10 @@ TEST(Starts, RefusalsNameTheFigure) {
     EXPECT_EQ(c.got.error().substr(0, std::string{c.says}.size()), c.says);
   }
   EXPECT_TRUE(checked_start({{1, 0, 0}, {0, 0, 1}}).ok());
+  // 2GMp and a(a + p) both overflow; the speed, 1.15e-140 m/s, does not.
+  const Checked<State> far = start_from_apsides(G, sunmass, 1e300, 1e300);
+  ASSERT_TRUE(far.ok()) << far.error();
+  EXPECT_NEAR(far.value().vel.y, std::sqrt(G * sunmass / 1e300), 1e-14 * 1.15e-140);
   EXPECT_EQ(checked_mass("the body's mass", 0).error(), "the body's mass 0 kg is not a positive finite number");
   EXPECT_EQ(bits(checked_mass("the body's mass", earthmass).value()), bits(earthmass));
 }

@@ -26,7 +26,10 @@ OUTPUTS = [
     ("helioloop-orbit", ["--summary", "--step", "5", "--form", "stepwise"]),
     ("helioloop-orbit", ["--body", "halley", "--method", "rk4", "--step", "86400", "--years", "76",
                          "--energy-deviation", "--exact-error", "--elements"]),
-    ("helioloop-orbit", ["--summary", "--method", "yoshida4", "--step", "10000", "--exact-error", "--elements"]),
+    ("helioloop-orbit", ["--summary", "--method", "yoshida4", "--step", "10000", "--years", "3", "--exact-error",
+                         "--elements"]),
+    ("helioloop-orbit", ["--body", "mercury", "--orbits", "3", "--step", "3600", "--summary", "--exact-error",
+                         "--elements"]),
     ("helioloop-study", ["--table", "steps"]),
     ("helioloop-study", ["--table", "years"]),
 ]

@@ -21,7 +21,9 @@
 
 #include "launch.hpp"
 #include "dynamics/methods.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 #include "dynamics/vect3d.hpp"
@@ -247,7 +249,19 @@ TEST(OrbitCommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--years", "-1"}, "--years '-1'"},
       {{"--years", "nan"}, "--years 'nan'"},
       {{"--years", "-inf"}, "--years '-inf'"},
-      {{"--years", "1e308"}, "--years '1e308': more than 2147483648 steps"},
+      // A span whose seconds overflow: said so, whatever the step.
+      {{"--years", "1e308"}, "--years '1e308': the span in seconds is not finite"},
+      {{"--step", "1e300", "--years", "6e300"}, "--years '6e300': the span in seconds is not finite"},
+      {{"--days", "1e305"}, "--days '1e305': the span in seconds is not finite"},
+      {{"--days", "-1"}, "--days '-1': the span must be 0 or more"},
+      {{"--seconds", "nan"}, "--seconds 'nan' is not a decimal number"},
+      {{"--orbits", "1.5"}, "--orbits '1.5': N is a whole number of periods"},
+      {{"--orbits", "1", "--state", "1.521e11,0,0,0,50000,0"}, "--orbits '1': the start's orbit is unbound"},
+      {{"--years", "1", "--seconds", "5"}, "--years '1' and --seconds '5' both set the span: give one"},
+      {{"--step", "1e-6", "--days", "100"},
+       "--step '1e-6' --days '100': more than 2147483648 steps, which the run's 32-bit counter cannot count; "
+       "--step 0.00403 or more, or --days 0.0248 or less, would be accepted"},
+      {{"--step", "1", "--orbits", "100"}, "--step '1' --orbits '100': more than 2147483648 steps"},
       {{"--step", "1e400"}, "--step '1e400' overflows a double"},
       {{"--step", "1e-400"}, "--step '1e-400' is below the smallest positive double"},
       {{"--years", "1e-400"}, "--years '1e-400' is below the smallest positive double"},
@@ -461,8 +475,8 @@ TEST(OrbitStarts, ABodyAnOrbitOrAStateOfOnesOwn) {
        1e8},
       {"halley",
        {"--body", "halley", "--years", "0.1"},
-       35.08 * au,
-       eov(G, sunmass, 35.08 * au, 0.586 * au),
+       35.28491 * au,
+       eov(G, sunmass, 35.28491 * au, 0.575158 * au),
        0,
        2.2e14,
        sunmass,
@@ -481,16 +495,15 @@ TEST(OrbitStarts, ABodyAnOrbitOrAStateOfOnesOwn) {
     EXPECT_EQ(test::bits(t.at(0, "energy_J")), test::bits(energy(t.at(0, "radius_m"), t.at(0, "speed_m_s"), c.mass,
                                                                  potential_factor(c.mass, c.central))));
     EXPECT_EQ(t.at(0, "position_error_m"), 0);
-    EXPECT_EQ(t.at(0, "along_track_error_m"), 0);
-    EXPECT_EQ(t.at(0, "radial_error_m"), 0);
+    EXPECT_EQ(t.at(0, "radius_error_m"), 0);
+    EXPECT_EQ(t.at(0, "phase_error_rad"), 0);
+    EXPECT_EQ(t.at(0, "normal_error_m"), 0);
     double worst = 0;
     for (std::size_t i = 0; i < t.rows.size(); ++i) {
       const double total = t.at(i, "position_error_m");
-      const double along = t.at(i, "along_track_error_m");
-      const double radial = t.at(i, "radial_error_m");
-      // The two parts are of the one difference: neither exceeds it.
-      EXPECT_LE(std::fabs(along), total * (1 + 1e-12));
-      EXPECT_LE(std::fabs(radial), total * (1 + 1e-12));
+      // |r| - |r_e| is at most |r - r_e|; the plane is kept to rounding.
+      EXPECT_LE(std::fabs(t.at(i, "radius_error_m")), total * (1 + 1e-12));
+      EXPECT_LE(std::fabs(t.at(i, "normal_error_m")), 1e-3);
       worst = std::fmax(worst, total);
     }
     EXPECT_GT(worst, 0);
@@ -516,7 +529,8 @@ TEST(OrbitMethods, EveryNameRunsAndShowsItsOrder) {
   std::vector<double> errors;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
-    const Table t = run_table({"--summary", "--step", "1000", "--method", c.method, "--exact-error", "--elements"});
+    const Table t =
+        run_table({"--summary", "--step", "1000", "--years", "3", "--method", c.method, "--exact-error", "--elements"});
     ASSERT_EQ(t.rows.size(), 1U);
     EXPECT_EQ(t.names.back(), "perihelion_precession_rad_per_orbit");
     EXPECT_LT(t.at(0, "largest_position_error_m"), c.largest_error);
@@ -531,18 +545,18 @@ TEST(OrbitMethods, EveryNameRunsAndShowsItsOrder) {
   }
 }
 
-// On a circle the exact velocity is square to the exact radius, so the two
-// parts make up the whole planar error; a symplectic method's error there
-// is its phase, along the track.
-TEST(OrbitMethods, TheLeapfrogsErrorOnACircleIsAlongTheTrack) {
+// On a circle a symplectic method's error is its phase: the leapfrog's
+// orbit keeps its radius to a few km and falls behind, so the distance is
+// the phase's chord.
+TEST(OrbitMethods, TheLeapfrogsErrorOnACircleIsItsPhase) {
   const Table t = run_table({"--semi-major-axis", "1.5e11", "--eccentricity", "0", "--method", "leapfrog", "--step",
                              "3600", "--years", "20", "--exact-error"});
   const std::size_t last = t.rows.size() - 1;
   const double total = t.at(last, "position_error_m");
-  const double along = t.at(last, "along_track_error_m");
-  const double radial = t.at(last, "radial_error_m");
-  EXPECT_NEAR(std::hypot(along, radial), total, 1e-6 * total);
-  EXPECT_GT(std::fabs(along), 100 * std::fabs(radial));
+  const double phase = t.at(last, "phase_error_rad");
+  EXPECT_LT(phase, 0);
+  EXPECT_NEAR(2 * 1.5e11 * std::sin(-phase / 2), total, 1e-3 * total);
+  EXPECT_GT(total, 1000 * std::fabs(t.at(last, "radius_error_m")));
 }
 
 // Explicit Euler spirals out: energy and a grow every orbit. The leapfrog's
@@ -580,29 +594,65 @@ TEST(OrbitSummaryErrors, ThePrecessionIsFollowedAcrossAFullTurn) {
   }
 }
 
-// The summary's drift and precession are the rows' own: a at the last step
-// minus a at the start, and argp's turn over the orbits.
-TEST(OrbitSummaryErrors, AreTheRowsFigures) {
-  const std::vector<std::string> run = {"--step", "1000", "--years", "2", "--method", "explicit"};
+// The summary's largest error is the rows' own, over every step.
+TEST(OrbitSummaryErrors, TheLargestErrorIsTheRowsOwn) {
+  const std::vector<std::string> run = {"--step", "1000", "--years", "2", "--method", "explicit", "--exact-error"};
   std::vector<std::string> rows_args = run;
-  rows_args.insert(rows_args.end(), {"--exact-error", "--elements", "--every", "1"});
+  rows_args.insert(rows_args.end(), {"--every", "1"});
   const Table rows = run_table(rows_args);
   std::vector<std::string> summary_args = run;
-  summary_args.insert(summary_args.end(), {"--summary", "--exact-error", "--elements"});
+  summary_args.emplace_back("--summary");
   const Table summary = run_table(summary_args);
   ASSERT_EQ(summary.rows.size(), 1U);
-  const std::size_t last = rows.rows.size() - 1;
-  EXPECT_EQ(summary.at(0, "semi_major_axis_drift_m"), rows.at(last, "a_m") - rows.at(0, "a_m"));
   double largest = 0;
-  for (std::size_t i = 0; i <= last; ++i) {
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
     largest = std::fmax(largest, rows.at(i, "position_error_m"));
   }
   EXPECT_EQ(summary.at(0, "largest_position_error_m"), largest);
-  const double period = 2 * std::numbers::pi * std::sqrt(std::pow(rows.at(0, "a_m"), 3) / (G * sunmass));
-  const double orbits = rows.at(last, "time_days") * 86400 / period;
-  const double turned = rows.at(last, "argp_rad") - rows.at(0, "argp_rad");
-  EXPECT_NEAR(summary.at(0, "perihelion_precession_rad_per_orbit"), turned / orbits, 1e-9 * std::fabs(turned));
-  EXPECT_NE(turned, 0);
+}
+
+// The secular figures, not the swing: semi-implicit Euler on Mercury at
+// 600 s swings argp by 1.9e-3 rad and a by 10^7 m within each orbit, where
+// its secular precession is -4.45e-7 rad an orbit (the means of argp over
+// each period, fitted) and a keeps its mean. A circular start has no
+// perihelion, and a run of under two orbits nothing to fit: empty fields,
+// said on standard error.
+TEST(OrbitSummaryErrors, AreSecular) {
+  const std::vector<std::string> mercury = {"--body", "mercury", "--step", "600", "--years", "10", "--summary",
+                                            "--elements"};
+  const Table t = run_table(mercury);
+  ASSERT_EQ(t.rows.size(), 1U);
+  EXPECT_NEAR(t.at(0, "perihelion_precession_rad_per_orbit"), -4.45e-7, 0.05 * 4.45e-7);
+  EXPECT_LT(std::fabs(t.at(0, "semi_major_axis_drift_m")), 1e5);
+  EXPECT_NEAR(t.at(0, "period_s"), 87.95 * 86400, 0.01 * 86400);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string row_end;  // the row's last fields
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--semi-major-axis", "5.79e10", "--eccentricity", "0", "--step", "600", "--years", "1"},
+       ",",
+       "helioloop-orbit: no precession: the start's eccentricity, 7.744630548668443e-17, is below 0.001, where no "
+       "perihelion is defined\n"},
+      {{"--body", "mercury", "--step", "600", "--days", "170"},
+       ",,",
+       "helioloop-orbit: no secular drift or precession: the run makes 1.93307 of the start's periods, and they need two "
+       "whole ones\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--summary", "--elements"});
+    const test::Outcome run = orbit(args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, c.said);
+    const std::vector<std::string> all = lines(run.out);
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[1].substr(all[1].size() - c.row_end.size()), c.row_end);
+    EXPECT_NE(all[1][all[1].size() - c.row_end.size() - 1], ',');
+  }
 }
 
 // The extremes printed are met ones, never a tracker's start (-1e300 for
@@ -633,6 +683,26 @@ TEST(OrbitEnds, ANonFiniteStateStopsTheRunWithStatus3) {
     EXPECT_EQ(run.out.find("nan"), std::string::npos) << run.out;
     // The header, and the start's row where there are rows.
     EXPECT_EQ(lines(run.out).size(), summary ? 1U : 2U) << run.out;
+  }
+}
+
+// The clock overflows before the state does: a time that is not finite is
+// a state that is not, and no row shows it.
+TEST(OrbitEnds, ANonFiniteTimeStopsTheRunWithStatus3) {
+  for (const bool summary : {false, true}) {
+    SCOPED_TRACE(summary ? "summary" : "rows");
+    std::vector<std::string> args = {"--state", "1e150,0,0,0,1e-160,0", "--central-mass", "1e-100",
+                                     "--step",  "1e308",                "--years",        "5.6e300"};
+    if (summary) {
+      args.emplace_back("--summary");
+    }
+    const test::Outcome run = orbit(args);
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err,
+              "helioloop-orbit: step 2 (day inf) leaves time_days at inf: the run is stopped there, with no row for "
+              "that step\n");
+    EXPECT_EQ(run.out.find("inf"), std::string::npos) << run.out;
+    EXPECT_EQ(lines(run.out).size(), summary ? 1U : 3U) << run.out;
   }
 }
 
@@ -685,7 +755,8 @@ TEST(OrbitEnds, BadStartsAndOddValuesAreRefused) {
       {{"--state", "0,0,0,1,2,3"}, "--state '0,0,0,1,2,3': the start is at the central body"},
       {{"--state", "1,2,3,4,5"}, "the state is six numbers"},
       {{"--state", "1,2,3,4,5,0x10"}, "its vz, '0x10', is no decimal number"},
-      {{"--state", "1e300,0,0,0,1,0"}, "the start's radius comes out as inf"},
+      {{"--state", "1.5e308,1.5e308,0,0,1,0"}, "the start's radius is beyond the range of a double"},
+      {{"--state", "1,0,0,1.5e308,1.5e308,0"}, "the start's speed is beyond the range of a double"},
       {{"--body", "earth", "--state", "1,0,0,0,1,0"}, "--body and --state both set the start"},
       {{"--central-mass", "1", "--gm", "1"}, "--central-mass and --gm both set the central body"},
       {{"--body", "pluto"}, "--body 'pluto': no such body; known: mercury, venus, earth"},
@@ -694,16 +765,20 @@ TEST(OrbitEnds, BadStartsAndOddValuesAreRefused) {
       {{"--exact-error", "--state", "1.521e11,0,0,0,50000,0"}, "--exact-error: the start has no exact orbit"},
       {{"--summary", "--elements", "--state", "1.521e11,0,0,0,50000,0"}, "--elements with --summary"},
       // 1e300, a subnormal, -0, hex, empty, a hundred thousand digits.
-      {{"--central-mass", "1e300"}, "--central-mass '1e300': the start's energy comes out as -inf J"},
-      {{"--body-mass", "1e300"}, "--body-mass '1e300': the start's energy comes out as nan J"},
+      // The energy itself beyond a double: about -4.4e308 J.
+      {{"--body-mass", "1e300"}, "--body-mass '1e300': the start's energy, -inf J, is beyond the range of a double"},
       {{"--gm", "1e300"}, "--gm '1e300': the mass GM/G overflows a double"},
-      {{"--aphelion", "1e300", "--perihelion", "1e11"}, "the speed at aphelion comes out as 0 m/s"},
+      {{"--aphelion", "1e300", "--perihelion", "1e-300"},
+       "the speed at aphelion, 0 m/s, is below the smallest positive double"},
+      {{"--semi-major-axis", "1e308", "--eccentricity", "0.9"}, "the aphelion a(1 + e) is beyond the range of a double"},
       {{"--eccentricity", "1e300", "--semi-major-axis", "1e11"}, "--eccentricity '1e300'"},
       {{"--every", "1e300"}, "--every '1e300': N is a whole number"},
       {{"--central-mass", "5e-324"}, "G times the mass comes out as 0 m^3/s^2"},
       {{"--gm", "5e-324"}, "--gm '5e-324': G times the mass comes out as 5e-324"},
-      {{"--body-mass", "5e-324"}, "--body-mass '5e-324': the start's energy comes out as"},
-      {{"--semi-major-axis", "5e-324", "--eccentricity", "0"}, "the speed at aphelion comes out as inf m/s"},
+      {{"--body-mass", "5e-324"},
+       "--body-mass '5e-324': the start's energy, -2.191601777e-315 J, is below the range of a double's normal"},
+      // Its speed is a double, 5e171 m/s, but not its energy.
+      {{"--semi-major-axis", "5e-324", "--eccentricity", "0"}, "the start's energy, -inf J, is beyond the range"},
       {{"--step", "5e-324"}, "--step '5e-324' --years '1': more than 2147483648 steps"},
       {{"--step", "-0"}, "--step '-0': the step must be greater than 0"},
       {{"--central-mass", "-0"}, "--central-mass '-0': the mass must be greater than 0"},
@@ -733,6 +808,89 @@ TEST(OrbitEnds, OddValuesInRangeAreTakenAsTheyAre) {
   const std::vector<double> circle = summary_of({"--semi-major-axis", "1.5e11", "--eccentricity", "0"});
   EXPECT_EQ(summary_of({"--semi-major-axis", "1.5e11", "--eccentricity", "-0"}), circle);
   EXPECT_EQ(summary_of({"--semi-major-axis", "1.5e11", "--eccentricity", "5e-324"}), circle);
+}
+
+// Figures whose squares or products leave a double's range, though they
+// do not: shown as what they are, and the run made.
+TEST(OrbitEnds, FiguresBeyondASquaresRangeAreShownAsTheyAre) {
+  // A subnormal speed, as its one component: the row's third field and its
+  // ninth (the table reader here takes no subnormal).
+  const test::Outcome slow = orbit({"--state", "1.5e11,0,0,0,4e-320,0", "--years", "0"});
+  EXPECT_EQ(slow.status, 0);
+  const std::vector<std::string> slow_rows = lines(slow.out);
+  ASSERT_EQ(slow_rows.size(), 3U);
+  EXPECT_EQ(slow_rows[1], "0,150000000000,3.999955468730732e-320,-5.2841410662473335e+33,150000000000,0,0,0,"
+                          "3.999955468730732e-320,0");
+
+  const test::Outcome far = orbit({"--state", "1e200,0,0,0,3e4,0", "--years", "0"});
+  EXPECT_EQ(far.status, 0) << far.err;
+  const Table far_rows = table_of(far);
+  ASSERT_EQ(far_rows.rows.size(), 2U);
+  for (const std::vector<double>& row : far_rows.rows) {
+    EXPECT_EQ(row[1], 1e200);
+    // Kinetic only: the potential is some 10^-156 J.
+    EXPECT_NEAR(row[3], 0.5 * earthmass * 9e8, 1e-15 * 0.5 * earthmass * 9e8);
+  }
+
+  // -G M m / r + m v^2 / 2 = -1.33e308 J, each term beyond a double's range
+  // on the way.
+  const Table heavy = run_table({"--body-mass", "3e299", "--years", "0", "--energy-deviation"});
+  const double specific = energy(eah, aphelion_speed) / earthmass;
+  EXPECT_NEAR(heavy.at(0, "energy_J"), specific * 3e299, 1e-14 * std::fabs(specific * 3e299));
+  EXPECT_LT(std::fabs(heavy.at(1, "energy_deviation_relative")), 1e-8);
+}
+
+// Halley's comet from JPL's solution: aphelion 35.28 AU, perihelion 0.5752
+// AU, a period of 75.92 years.
+TEST(OrbitStarts, HalleyIsJPLsSolution) {
+  const double au = 149597870700;
+  const Table t = run_table(
+      {"--body", "halley", "--orbits", "2", "--step", "3600", "--method", "leapfrog", "--summary", "--elements"});
+  EXPECT_NEAR(t.at(0, "maxr_m") / au, 35.28, 0.01);
+  EXPECT_NEAR(t.at(0, "minr_m") / au, 0.5752, 0.0005);
+  EXPECT_NEAR(t.at(0, "period_s") / duration, 75.924, 0.01);
+}
+
+// The clock is the step count times the step: a row's time is one rounding
+// from it, never a sum of steps that drifts.
+TEST(OrbitRowsOptions, TheTimeIsTheStepCountTimesTheStep) {
+  const Table t = run_table({"--step", "1.8", "--days", "1", "--every", "1000", "--method", "rk4"});
+  // 48000 steps: the last one a row of its own.
+  ASSERT_EQ(t.rows.size(), 49U);
+  for (std::size_t i = 0; i < t.rows.size(); ++i) {
+    EXPECT_EQ(test::bits(t.at(i, "time_days")), test::bits(static_cast<double>(i) * 1000 * 1.8 / 86400)) << i;
+  }
+}
+
+// The command runs on the engine: every row's state is the one-body loop's
+// with the correctly rounded power, bit for bit, for every method and
+// form.
+TEST(OrbitRows, AreTheLoopsStatesWithTheCorrectlyRoundedPower) {
+  for (const MethodName& m : method_names) {
+    for (const VelocityUpdate form : {VelocityUpdate::folded, VelocityUpdate::stepwise}) {
+      SCOPED_TRACE(m.name);
+      const bool folded = form == VelocityUpdate::folded;
+      const Table t = run_table({"--method", m.name, "--step", "20000", "--years", "3", "--every", "1", "--form",
+                                 folded ? "folded" : "stepwise", "--state", "1.4e11,2e10,1e10,-3000,29000,2000"});
+      RunSettings settings = programs::simulator;
+      settings.method = m.method;
+      settings.form = form;
+      settings.dt = 20000;
+      settings.span = 3 * duration;
+      settings.start = {{1.4e11, 2e10, 1e10}, {-3000, 29000, 2000}};
+      std::vector<StepState> loop;
+      run_orbit<native_power>(settings, [&](const StepState& s) { loop.push_back(s); });
+      ASSERT_EQ(t.rows.size(), loop.size() + 1);
+      for (std::size_t i = 0; i < loop.size(); ++i) {
+        const StepState& s = loop[i];
+        const double want[] = {s.pos.x, s.pos.y, s.pos.z, s.vel.x, s.vel.y, s.vel.z, s.r, s.v, s.e};
+        const char* const names[] = {"x_m", "y_m", "z_m", "vx_m_s", "vy_m_s", "vz_m_s", "radius_m", "speed_m_s", "energy_J"};
+        for (std::size_t k = 0; k < std::size(names); ++k) {
+          ASSERT_EQ(test::bits(t.at(i + 1, names[k])), test::bits(want[k])) << "step " << i + 1 << " " << names[k];
+        }
+      }
+    }
+  }
 }
 
 // A run of a few seconds: progress on a terminal, overwritten in place and

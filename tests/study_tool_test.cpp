@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,11 +114,50 @@ TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--help=all"}, "option '--help' takes no value"},
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--jobs", "1", "--jobs", "0"}, "--jobs '0'"},
+      {{"--body", "mars"}, "the start, method, span and --target are for --table search"},
+      {{"--table", "search"}, "--table search needs --target"},
+      {{"--table", "search", "--target", "0"}, "--target '0': the target must be greater than 0"},
+      {{"--table", "search", "--target", "1", "--orbits", "0"}, "--orbits '0': N is a whole number of periods"},
+      {{"--table", "search", "--target", "1", "--orbits", "2", "--years", "1"}, "both set the span"},
+      {{"--table", "search", "--target", "1", "--state", "1.521e11,0,0,0,50000,0"}, "unbound"},
+      {{"--table", "search", "--target", "1", "--method", "euler"}, "--method 'euler': the method is one of"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);
     test::expect_refused(study(c.args), "helioloop-study", c.named);
   }
+}
+
+// The step found meets the target, and a step a part in a thousand longer
+// does not: helioloop-orbit's summary of both runs says so.
+TEST(StudyTool, SearchesTheLargestStepThatMeetsATarget) {
+  const test::Outcome found =
+      study({"--table", "search", "--target", "1e-6", "--method", "leapfrog", "--body", "mercury", "--orbits", "4"});
+  ASSERT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.err, "");
+  const std::vector<std::string> rows = lines(found.out);
+  ASSERT_EQ(rows.size(), 2U);
+  EXPECT_EQ(rows[0], "method,span_s,target_energy_error_percent,largest_step_s,energy_error_percent,runs");
+  ASSERT_EQ(rows[1].rfind("leapfrog,", 0), 0U) << rows[1];
+  const std::vector<double> row = test::csv_numbers(rows[1].substr(rows[1].find(',') + 1));
+  ASSERT_EQ(row.size(), 5U) << rows[1];
+  EXPECT_NEAR(row[0], 4 * 87.95 * 86400, 86400);
+  const auto error_at = [&](double step) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", step);
+    const test::Outcome run =
+        test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-orbit",
+                  {.args = {"--summary", "--method", "leapfrog", "--body", "mercury", "--orbits", "4", "--step",
+                            text}});
+    const std::vector<std::string> summary = lines(run.out);
+    const std::vector<double> figures = summary.size() == 2 ? test::csv_numbers(summary[1]) : std::vector<double>{};
+    return figures.size() == 8 ? figures[7] : test::nan;
+  };
+  EXPECT_EQ(error_at(row[2]), row[3]);
+  EXPECT_LE(row[3], 1e-6);
+  EXPECT_GT(error_at(row[2] * 1.002), 1e-6);
+  // A few minutes a step for Mercury's leapfrog at 10^-6 %.
+  EXPECT_GT(row[2], 100);
 }
 
 TEST(StudyTool, HelpAndVersionGoToStandardOutput) {

@@ -4,7 +4,7 @@
 # label and unit from the header; a summary of the same run (--summary) adds
 # the step to the title and shades the energy's extremes.
 #
-#   helioloop-orbit --body halley --method leapfrog --years 76 --step 3600 --output halley.csv
+#   helioloop-orbit --body halley --method leapfrog --orbits 1 --step 3600 --output halley.csv
 #   gnuplot -e "csv='halley.csv'" /usr/local/share/helioloop/plot_orbit.gp > halley.svg
 #
 # Variables (-e): csv, the rows (required); summary, the run's --summary;

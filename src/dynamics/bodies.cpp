@@ -15,9 +15,10 @@ constexpr double au = 149597870700;  // m, the astronomical unit (IAU 2012, exac
 // The planets: NASA's Planetary Fact Sheet, metric (D. R. Williams,
 // NSSDCA, NASA Goddard), perihelion and aphelion in 10^6 km, mass in
 // 10^24 kg. The earth: the model's own figures. Halley's comet (1P/Halley):
-// perihelion 0.586 AU and aphelion 35.08 AU (e = 0.967), from JPL's
-// Small-Body Database; mass 2.2e14 kg, the estimate from the Vega and
-// Giotto encounters of 1986 (Sagdeev et al., 1988).
+// perihelion q 0.575158 AU and aphelion Q 35.28491 AU (e 0.9679221,
+// a 17.93003 AU, P 75.924 years), JPL's Horizons solution JPL#74 of epoch
+// 1968-Feb-21; mass 2.2e14 kg, the estimate from the Vega and Giotto
+// encounters of 1986 (Sagdeev et al., 1988).
 constexpr std::array<KnownBody, 9> table{{
     {"mercury", 46.0 * million_km, 69.8 * million_km, 0.330e24},
     {"venus", 107.5 * million_km, 108.9 * million_km, 4.87e24},
@@ -27,7 +28,7 @@ constexpr std::array<KnownBody, 9> table{{
     {"saturn", 1357.6 * million_km, 1506.5 * million_km, 568e24},
     {"uranus", 2732.7 * million_km, 3001.4 * million_km, 86.8e24},
     {"neptune", 4471.1 * million_km, 4558.9 * million_km, 102e24},
-    {"halley", 0.586 * au, 35.08 * au, 2.2e14},
+    {"halley", 0.575158 * au, 35.28491 * au, 2.2e14},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dynamics/orbit.hpp"
+#include "dynamics/wide_range.hpp"
 
 namespace helioloop {
 
@@ -42,10 +43,14 @@ Checked<State> start_from_apsides(double g, double central_mass, double aphelion
     return Result::failure("the perihelion " + shortest(perihelion) + " m lies above the aphelion " +
                            shortest(aphelion) + " m");
   }
-  const double speed = eov(g, central_mass, aphelion, perihelion);
+  double speed = eov(g, central_mass, aphelion, perihelion);
   if (!positive_finite(speed)) {
-    return Result::failure("the speed at aphelion comes out as " + shortest(speed) +
-                           " m/s: the figures are beyond the range of a double");
+    // A product on the way left the range; the speed itself may not have.
+    speed = wide_apsis_speed(g, central_mass, aphelion, perihelion);
+  }
+  if (!positive_finite(speed)) {
+    return Result::failure("the speed at aphelion, " + shortest(speed) + " m/s, is " +
+                           (speed == 0 ? "below the smallest positive double" : "beyond the range of a double"));
   }
   return State{{aphelion, 0, 0}, {0, speed, 0}};
 }
@@ -57,7 +62,15 @@ Checked<State> start_from_axis(double g, double central_mass, double a, double e
   if (!(e >= 0 && e < 1)) {
     return Checked<State>::failure("the eccentricity " + shortest(e) + " is not in [0, 1)");
   }
-  return start_from_apsides(g, central_mass, a * (1 + e), a * (1 - e));
+  const double aphelion = a * (1 + e);
+  const double perihelion = a * (1 - e);
+  if (!std::isfinite(aphelion)) {
+    return Checked<State>::failure("the aphelion a(1 + e) is beyond the range of a double");
+  }
+  if (perihelion == 0) {
+    return Checked<State>::failure("the perihelion a(1 - e) is below the smallest positive double");
+  }
+  return start_from_apsides(g, central_mass, aphelion, perihelion);
 }
 
 Checked<State> checked_start(const State& s) {

@@ -15,7 +15,8 @@ namespace helioloop {
 // Each refuses what has no such orbit with a text naming the figure.
 
 // Refused: a G, mass or apsis that is not positive and finite, a perihelion
-// above the aphelion, a speed that comes out zero or not finite.
+// above the aphelion, a speed at aphelion beyond a double's range (the
+// speed itself: a product on the way that leaves the range is no refusal).
 Checked<State> start_from_apsides(double g, double central_mass, double aphelion, double perihelion);
 
 // The apsides a·(1 + e) and a·(1 − e), then as above. Refused: an a that is
