@@ -31,7 +31,7 @@ TEST(ContractedDekker, ProductsStayExact) {
     double e = 0;
     three_halves::exact_product<Power::exact_dekker>(x, s, p, e);
     ASSERT_EQ(bits(e), bits(std::fma(x, s, -p))) << std::hexfloat << x;
-    ASSERT_EQ(bits(three_halves::exact_residual<Power::exact_dekker>(x, s, s)), bits(std::fma(-s, s, x)))
+    ASSERT_EQ(bits(three_halves::residual<Power::exact_dekker>(x, s, s)), bits(std::fma(-s, s, x)))
         << std::hexfloat << x;
     const double a = (1 / s) * (1 / s);
     ASSERT_EQ(bits(three_halves::near_one_residual<Power::exact_dekker>(x, a)), bits(std::fma(-x, a, 1)))

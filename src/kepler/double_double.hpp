@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "power/inverse_three_halves_detail.hpp"
+#include "power/error_free.hpp"
 
 namespace helioloop::dd {
 
@@ -18,20 +18,22 @@ struct Dd {
 
 // a + b = s + e exactly.
 inline Dd two_sum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
+  Dd s{0, 0};
+  error_free::two_sum(a, b, s.hi, s.lo);
+  return s;
 }
 
 // a + b = s + e exactly, for |a| >= |b| or a = 0.
 inline Dd quick_two_sum(double a, double b) {
-  const double s = a + b;
-  return {s, b - (s - a)};
+  Dd s{0, 0};
+  error_free::fast_two_sum(a, b, s.hi, s.lo);
+  return s;
 }
 
+// a·b = p + e exactly.
 inline Dd two_prod(double a, double b) {
   Dd p{0, 0};
-  three_halves::dekker_product(a, b, p.hi, p.lo);
+  error_free::product(a, b, p.hi, p.lo);
   return p;
 }
 

@@ -47,8 +47,9 @@ bool below(double x, std::uint64_t k, int e) {
 
 double decide(double x, Approximation a, int scale) {
   // q + c as hi + lo exactly (|q| > |c|), hi = h·2^f.
-  const double hi = a.q + a.c;
-  const double lo = a.c - (hi - a.q);
+  double hi = 0;
+  double lo = 0;
+  error_free::fast_two_sum(a.q, a.c, hi, lo);
   const Integral h = integral(hi);
   // The exponent of hi's last bit once scaled back to x^-1.5.
   const int f = h.exponent - 3 * scale;

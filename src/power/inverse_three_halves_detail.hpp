@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "power/error_free.hpp"
 #include "power/inverse_three_halves.hpp"
 #include "power/inverse_three_halves_seed.hpp"
 
@@ -49,46 +50,14 @@ inline constexpr double certainty_bound = 0x1p-98;
 #define HELIOLOOP_POWER_INLINE inline
 #endif
 
-// Dekker's products are exact only if each product and sum rounds on its
-// own: an includer's flags that fuse multiply-adds would make them wrong in
-// the last bits. So they turn contraction off for themselves, whatever the
-// flags (GCC by a function attribute, Clang by a pragma in the body).
-#if defined(__clang__)
-#define HELIOLOOP_UNFUSED
-#define HELIOLOOP_UNFUSED_BODY _Pragma("clang fp contract(off)")
-#elif defined(__GNUC__)
-#define HELIOLOOP_UNFUSED [[gnu::optimize("fp-contract=off")]]
-#define HELIOLOOP_UNFUSED_BODY
-#else
-#define HELIOLOOP_UNFUSED
-#define HELIOLOOP_UNFUSED_BODY
-#endif
-
-// a·b = p + e exactly, by Veltkamp's split and Dekker's product: no
-// overflow, no underflow of e, and no a·splitter beyond the range.
-HELIOLOOP_UNFUSED inline void dekker_product(double a, double b, double& p, double& e) {
-  HELIOLOOP_UNFUSED_BODY
-  p = a * b;
-  // Veltkamp's split into halves of 26 and 27 bits, whose products are
-  // exact; the four partial products then recover the error of a·b.
-  constexpr double splitter = 134217729.0;  // 2^27 + 1
-  const double ta = a * splitter;
-  const double ah = ta - (ta - a);
-  const double al = a - ah;
-  const double tb = b * splitter;
-  const double bh = tb - (tb - b);
-  const double bl = b - bh;
-  e = al * bl - (((p - ah * bh) - al * bh) - ah * bl);
-}
-
-// c − a·b where the result is known to be exact (see exact_residual).
+// c − a·b rounded once, from Dekker's product a·b = p + e: c − p is exact
+// where p lies within a factor of two of c (Sterbenz), and only the last
+// difference rounds, not at all where the residual is representable.
 HELIOLOOP_UNFUSED inline double dekker_residual(double c, double a, double b) {
   HELIOLOOP_UNFUSED_BODY
   double p = 0;
   double e = 0;
-  dekker_product(a, b, p, e);
-  // c − p is exact (p lies within a factor of two of c), and so is the
-  // final difference, being the representable residual itself.
+  error_free::product(a, b, p, e);
   return (c - p) - e;
 }
 
@@ -117,10 +86,9 @@ inline double upper_bits(double x) {
 // within a few ulps of the residual.
 HELIOLOOP_UNFUSED inline double dekker_near_one(double x, double a) {
   HELIOLOOP_UNFUSED_BODY
-  constexpr double splitter = 134217729.0;  // 2^27 + 1
-  const double ta = a * splitter;
-  const double ah = ta - (ta - a);
-  const double al = a - ah;
+  double ah = 0;
+  double al = 0;
+  error_free::split(a, ah, al);
   const double xh = upper_bits(x);
   const double xl = x - xh;
   return (((1 - xh * ah) - xl * ah) - xh * al) - xl * al;
@@ -133,14 +101,21 @@ HELIOLOOP_POWER_INLINE void exact_product(double a, double b, double& p, double&
     p = a * b;
     e = std::fma(a, b, -p);
   } else {
-    dekker_product(a, b, p, e);
+    error_free::product(a, b, p, e);
   }
 }
 
-// c − a·b where the result is known to be exact: the residual x − s² of a
-// rounded square root, or 1 − q·p of a rounded reciprocal.
-template <Power products>
-HELIOLOOP_POWER_INLINE double exact_residual(double c, double a, double b) {
+// What a residual c − a·b is known to be: exact, as the residual x − s² of
+// a rounded square root or 1 − q·p of a rounded reciprocal is, or rounded
+// once. The arithmetic is the same; the Gappa models take an exact one as
+// given.
+enum class Residual { rounded, exact };
+
+// c − a·b rounded once: with a fused multiply-add, or where c − a·b is
+// exact (Sterbenz, a·b within a factor of two of c) less Dekker's exact
+// error term.
+template <Power products, Residual kind = Residual::rounded>
+HELIOLOOP_POWER_INLINE double residual(double c, double a, double b) {
   if constexpr (products == Power::exact_fma) {
     return std::fma(-a, b, c);
   } else {
@@ -165,14 +140,14 @@ template <Power products, class Number>
 HELIOLOOP_POWER_INLINE Terms<Number> approximate_terms(Number x) {
   using std::sqrt;
   const Number s = sqrt(x);
-  const Number e1 = exact_residual<products>(x, s, s);  // x − s²
+  const Number e1 = residual<products, Residual::exact>(x, s, s);  // x − s²
   Number p{};
   Number pl{};
   exact_product<products>(x, s, p, pl);  // x·s = p + pl
   // x·√x − p: x·(√x − s) ≈ x·e1/(2s) ≈ s·e1/2, both to first order.
   const Number d = pl + (s * e1) * 0.5;
   const Number q = 1 / p;
-  const Number r = exact_residual<products>(1, q, p);  // 1 − q·p
+  const Number r = residual<products, Residual::exact>(1, q, p);  // 1 − q·p
   // 1/(p + d) = q/(1 − w) with w = r − q·d: the first-order term. With
   // u = 2^-53, |w| < 3u; left out are w² < 9u², d's own error < 8u² and
   // the roundings of w and c < 8u², each relative to q: below 2^-101
@@ -330,18 +305,6 @@ HELIOLOOP_POWER_INLINE double madd(double a, double b, double c) {
   }
 }
 
-// c − a·b rounded once: with a fused multiply-add, or where c − a·b is
-// exact (Sterbenz, a·b within a factor of two of c) less Dekker's exact
-// error term.
-template <Power products>
-HELIOLOOP_POWER_INLINE double residual(double c, double a, double b) {
-  if constexpr (products == Power::exact_fma) {
-    return std::fma(-a, b, c);
-  } else {
-    return dekker_residual(c, a, b);
-  }
-}
-
 // 1 − x·a rounded once, for a near 1/x (see dekker_near_one).
 template <Power products>
 HELIOLOOP_POWER_INLINE double near_one_residual(double x, double a) {
@@ -486,9 +449,10 @@ template <Power products>
 HELIOLOOP_POWER_INLINE Refined refine_linear(double x, double y) {
   const OrbitTerms<double> t = refine_linear_terms<products>(x, y);
   const double size = std::fabs(t.r1);
-  // On the orbit's range every term stays normal, y·B/2 too (about
-  // 2^-165), as the Gappa model takes for given.
-  const bool usable = y > 0 && size <= linear_limit && in_orbit_range(x);
+  // On the fast range every term stays normal, y·B/2 too (2^-1005 at the
+  // least where B is not 0: y above 2^-300, B a multiple of 2^-704), as the
+  // Gappa model takes for given.
+  const bool usable = y > 0 && size <= linear_limit && in_fast_range(x);
   return {{t.h, t.c}, t.h * linear_bound, t.root, usable};
 }
 
@@ -557,71 +521,111 @@ struct Hinted {
   double root;
 };
 
+// The path a hinted call takes: the linear, short or long form on the
+// extrapolated seed, the long form on the polynomial's seed, or the general
+// path. A caller that counts them (a test) names a type whose took(path) is
+// called once a call; by default nothing is, and nothing is compiled.
+enum class Path { linear, short_form, long_form, polynomial, general };
+
+struct Unwatched {
+  static void took(Path /*path*/) {}
+};
+
+// The general path, with a root for the hint: in the fast range x·x^-1.5 is
+// x^-1/2 within 2^-52 (two roundings), as close as a refinement leaves it,
+// so that any smooth sequence there fills its hint in three calls and
+// takes the extrapolation from the fourth on.
+template <Power products>
+HELIOLOOP_POWER_INLINE Hinted general_hinted(double x) {
+  const double value = power<products>(x);
+  return {value, in_fast_range(x) ? value * x : 0};
+}
+
+// The hint after a call that left root: shifted on, or emptied.
+HELIOLOOP_POWER_INLINE PowerHint shifted(const PowerHint& hint, double root) {
+  return root > 0 ? PowerHint{root, hint.last, hint.before} : PowerHint{};
+}
+
 // The hinted power wherever the linear form is not certain: its rounding
 // decided exactly, or the short or long form, the polynomial's seed, or the
 // general path. The hint comes as its three roots, so that the caller's
 // stays in registers.
-template <Power products>
+template <Power products, class Watch = Unwatched>
 HELIOLOOP_RARE Hinted hinted_rare(double x, double last, double before, double earlier) {
   const double y = extrapolated({last, before, earlier});
   const Refined nearest = refine_linear<products>(x, y);
   if (nearest.usable) {
+    Watch::took(Path::linear);
     return {decide(x, nearest.a, 0), nearest.root};
   }
+  Path path = Path::short_form;
   Refined f = refine_short<products>(x, y);
   if (!f.usable) {
+    path = Path::long_form;
     f = refine<products>(x, y);
   }
   if (!f.usable) {
     if (in_orbit_range(x)) {
+      path = Path::polynomial;
       f = refine<products>(x, seed_root<products>(x));
     }
     if (!f.usable) {
-      return {power<products>(x), 0};
+      Watch::took(Path::general);
+      return general_hinted<products>(x);
     }
   }
+  Watch::took(path);
   return {settle(x, f), f.root};
 }
 
 // The same with every path inline, as GCC's callers take it (see
 // HELIOLOOP_RARE): its year is about 7% faster so than with the rare paths
 // out of line (docs/performance.md).
-template <Power products>
+template <Power products, class Watch = Unwatched>
 HELIOLOOP_POWER_INLINE double hinted_inline(double x, PowerHint& hint) {
   const double y = extrapolated(hint);
   const Refined nearest = refine_linear<products>(x, y);
   if (nearest.usable) [[likely]] {
+    Watch::took(Path::linear);
     hint = {nearest.root, hint.last, hint.before};
     return settle(x, nearest);
   }
+  Path path = Path::short_form;
   Refined f = refine_short<products>(x, y);
   if (!f.usable) {
+    path = Path::long_form;
     f = refine<products>(x, y);
   }
   if (!f.usable) [[unlikely]] {
     if (in_orbit_range(x)) {
+      path = Path::polynomial;
       f = refine<products>(x, seed_root<products>(x));
     }
     if (!f.usable) {
-      hint = {};
-      return power<products>(x);
+      Watch::took(Path::general);
+      const Hinted general = general_hinted<products>(x);
+      hint = shifted(hint, general.root);
+      return general.value;
     }
   }
+  Watch::took(path);
   hint = {f.root, hint.last, hint.before};
   return settle(x, f);
 }
 
-// The hinted power: the seed extrapolated from the last three steps' roots,
+// The hinted power: the seed extrapolated from the last three calls' roots,
 // refined by the linear, short or long form, whichever it is close enough
-// for; else the polynomial's seed, else the general path. Any hint gives the
-// same result; a poor one only costs time.
-template <Power products>
+// for; else the polynomial's seed, else the general path, whose root fills
+// the hint in the fast range. Any hint gives the same result; a poor one
+// only costs time.
+template <Power products, class Watch = Unwatched>
 HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
   if constexpr (!rare_out_of_line) {
-    return hinted_inline<products>(x, hint);
+    return hinted_inline<products, Watch>(x, hint);
   } else {
     const Refined nearest = refine_linear<products>(x, extrapolated(hint));
     if (nearest.usable && certain(nearest)) [[likely]] {
+      Watch::took(Path::linear);
       hint = {nearest.root, hint.last, hint.before};
       return nearest.a.q + nearest.a.c;
     }
@@ -631,8 +635,8 @@ HELIOLOOP_POWER_INLINE double hinted(double x, PowerHint& hint) {
     // to the library's fma. Only the root it leaves may differ in its last
     // bits.
     constexpr Power rare_products = products == Power::exact_fma ? native_power : products;
-    const Hinted rare = hinted_rare<rare_products>(x, hint.last, hint.before, hint.earlier);
-    hint = rare.root > 0 ? PowerHint{rare.root, hint.last, hint.before} : PowerHint{};
+    const Hinted rare = hinted_rare<rare_products, Watch>(x, hint.last, hint.before, hint.earlier);
+    hint = shifted(hint, rare.root);
     return rare.value;
   }
 }

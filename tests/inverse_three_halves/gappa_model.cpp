@@ -127,16 +127,12 @@ void exact_product(const Traced& a, const Traced& b, Traced& p, Traced& e) {
   e = model->define(join({a.term(), " * ", b.term(), " - ", p.term()}));
 }
 
-// Given: c − a·b exact where the code says so.
-template <Power products, class C>
-Traced exact_residual(const C& c, const Traced& a, const Traced& b) {
-  return model->define(join({term(c), " - ", a.term(), " * ", b.term()}));
-}
-
-// Given: c − a·b rounded once, by either kind of product.
-template <Power products, class C>
+// Given: c − a·b exact where the code says so, else rounded once, by
+// either kind of product.
+template <Power products, three_halves::Residual kind = three_halves::Residual::rounded, class C>
 Traced residual(const C& c, const Traced& a, const Traced& b) {
-  return model->define(rounded(join({term(c), " - ", a.term(), " * ", b.term()})));
+  const std::string value = join({term(c), " - ", a.term(), " * ", b.term()});
+  return model->define(kind == three_halves::Residual::exact ? value : rounded(value));
 }
 
 // Given: 1 − x·a rounded once near 1/x, by either kind of product.

@@ -3,10 +3,12 @@
 // The hints the hinted x^-1.5 must take and still give the pure form's
 // result: good (x^-1/2 to the last bits, and off as the run's extrapolation
 // is, either side of what the linear form takes), poor (off by 2^-44 and
-// 2^-30, either side of what the short and the long forms take, doubled,
+// 2^-30, either side of what the short and the long forms take; off by
+// 2^-12 to 2^-18, beyond what any form takes, but where a limit loosened to
+// 2^-10 would take a form whose terms no longer bound its error; doubled,
 // halved), garbage (0, negative, infinite, NaN, huge, subnormal, x itself)
 // and parts that disagree. Extrapolated, last off by d gives a seed off by
-// 3·d, and |r1| about 6·d.
+// 3·d, and |r1| about 6·d; three equal parts off by d, |r1| about 2·d.
 
 #include <cmath>
 #include <limits>
@@ -32,6 +34,10 @@ inline std::vector<PowerHint> hint_kinds(double x) {
       {root * (1 - 0x1.8p-22), root * (1 - 0x1.8p-22), root * (1 - 0x1.8p-22)},
       {root * (1 + 0x1p-21), root * (1 + 0x1p-21), root * (1 + 0x1p-21)},
       {root * (1 + 0x1.2p-21), root * (1 + 0x1.2p-21), root * (1 + 0x1.2p-21)},
+      {root * (1 - 0x1p-18), root * (1 - 0x1p-18), root * (1 - 0x1p-18)},
+      {root * (1 + 0x1p-15), root * (1 + 0x1p-15), root * (1 + 0x1p-15)},
+      {root * (1 + 0x1p-12), root * (1 + 0x1p-12), root * (1 + 0x1p-12)},
+      {root * (1 - 0x1.8p-12), root * (1 - 0x1.8p-12), root * (1 - 0x1.8p-12)},
       {root * 2, root * 2, root * 2},
       {root * 0.5, root * 0.5, root * 0.5},
       {0, 0, 0},

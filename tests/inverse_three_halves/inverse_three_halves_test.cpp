@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "arguments.hpp"
+#include "dynamics/bodies.hpp"
+#include "dynamics/orbit_run.hpp"
+#include "dynamics/starts.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
-#include "dynamics/orbit_run.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 
@@ -229,7 +233,7 @@ TEST_F(InverseThreeHalvesParts, DekkersErrorTermIsTheFusedOnes) {
     EXPECT_EQ(bits(e), bits(std::fma(c.a, c.b, -(c.a * c.b)))) << std::hexfloat << c.a << " " << c.b;
     EXPECT_NE(e, 0.0) << std::hexfloat << c.a << " " << c.b;
     const double s = std::sqrt(c.a);
-    EXPECT_EQ(bits(three_halves::exact_residual<Power::exact_dekker>(c.a, s, s)), bits(std::fma(-s, s, c.a)))
+    EXPECT_EQ(bits(three_halves::residual<Power::exact_dekker>(c.a, s, s)), bits(std::fma(-s, s, c.a)))
         << std::hexfloat << c.a;
   }
 }
@@ -383,6 +387,64 @@ TEST_F(InverseThreeHalvesParts, RunsHintSeedsTheNextStepClosely) {
   }
 }
 
+// The paths the hinted power reports, counted.
+std::array<std::size_t, 5> paths{};
+struct CountingPaths {
+  static void took(three_halves::Path path) { ++paths.at(static_cast<std::size_t>(path)); }
+};
+std::size_t taken(three_halves::Path path) { return paths.at(static_cast<std::size_t>(path)); }
+
+// Anywhere in the fast range a smooth sequence fills its hint from the
+// general path in three calls, and the extrapolation takes every call
+// after: each named body's run (its perihelion within a quarter year but
+// for the outer ones'), and sequences of x near the range's ends and
+// between, slow as a run's or fast enough for the long form alone.
+TEST_F(InverseThreeHalvesParts, HintSeedsAnywhereInTheFastRange) {
+  struct Sequence {
+    std::string name;
+    std::vector<double> xs;
+    bool slow;
+  };
+  std::vector<Sequence> sequences;
+  for (const KnownBody& body : bodies()) {
+    RunSettings settings = programs::simulator;
+    settings.start = start_from_apsides(G, settings.central_mass, body.aphelion, body.perihelion).value();
+    settings.span = 0.25 * 365.25 * 86400;
+    Sequence s{std::string{body.name}, {settings.start.pos.sumsq()}, true};
+    run_orbit(settings, [&](const StepState& state) { s.xs.push_back(state.r2); });
+    sequences.push_back(std::move(s));
+  }
+  for (const double x0 : {0x1.0000000000001p-600, 0x1.8p-301, 0x1.3p-40, 1.0, 0x1.7p200, 0x1.6p599}) {
+    for (const bool slow : {true, false}) {
+      Sequence s{"x0 " + std::to_string(std::ilogb(x0)) + (slow ? " slow" : " fast"), {}, slow};
+      for (int i = 0; i < 20'000; ++i) {
+        // Within the range: the factor stays in [1, 1.4).
+        const double t = slow ? i * 1e-5 : i * 3e-3;
+        s.xs.push_back(x0 * (1.2 + 0.1999 * std::sin(t)));
+      }
+      sequences.push_back(std::move(s));
+    }
+  }
+  for (const Sequence& s : sequences) {
+    for (const bool dekker : {false, true}) {
+      paths = {};
+      PowerHint hint{};
+      for (const double x : s.xs) {
+        const double got = dekker ? three_halves::hinted<Power::exact_dekker, CountingPaths>(x, hint)
+                                  : three_halves::hinted<Power::exact_fma, CountingPaths>(x, hint);
+        ASSERT_EQ(bits(got), bits(inverse_three_halves(x))) << s.name << std::hexfloat << " " << x;
+      }
+      const std::size_t first =
+          s.name == "earth" ? taken(three_halves::Path::polynomial) : taken(three_halves::Path::general);
+      EXPECT_EQ(first, 3U) << s.name << (dekker ? " Dekker" : " FMA");
+      EXPECT_EQ(taken(three_halves::Path::general) + taken(three_halves::Path::polynomial), 3U) << s.name;
+      if (s.slow) {
+        EXPECT_EQ(taken(three_halves::Path::linear), s.xs.size() - 3) << s.name << (dekker ? " Dekker" : " FMA");
+      }
+    }
+  }
+}
+
 // The hinted form gives the pure form's result whatever the hint: good,
 // poor, garbage, or two halves that disagree.
 TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
@@ -403,15 +465,22 @@ TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
         const three_halves::Hinted rare =
             dekker ? three_halves::hinted_rare<Power::exact_dekker>(x, h.last, h.before, h.earlier)
                    : three_halves::hinted_rare<Power::exact_fma>(x, h.last, h.before, h.earlier);
+        // And every path inline, as the other compiler's callers take it.
+        PowerHint inline_hint = h;
+        const double inlined = dekker ? three_halves::hinted_inline<Power::exact_dekker>(x, inline_hint)
+                                      : three_halves::hinted_inline<Power::exact_fma>(x, inline_hint);
         if (std::isnan(want)) {
           ASSERT_TRUE(std::isnan(got)) << std::hexfloat << x;
           ASSERT_TRUE(std::isnan(rare.value)) << std::hexfloat << x;
+          ASSERT_TRUE(std::isnan(inlined)) << std::hexfloat << x;
         } else {
           ASSERT_EQ(bits(got), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
           ASSERT_EQ(bits(rare.value), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
+          ASSERT_EQ(bits(inlined), bits(want)) << std::hexfloat << x << " hint " << h.last << " " << h.before;
         }
+        EXPECT_EQ(bits(inline_hint.last), bits(rare.root)) << std::hexfloat << x << " hint " << h.last;
         // The root it leaves seeds the next call, or is 0 where the general
-        // path took x and the hint starts over.
+        // path took an x off the fast range and the hint starts over.
         if (rare.root != 0) {
           EXPECT_LT(std::fabs(rare.root * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;
           EXPECT_LT(std::fabs(hint.last * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x << " hint " << h.last;

@@ -41,10 +41,10 @@
 #include <vector>
 
 #include "arguments.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
 #include "power/inverse_three_halves_detail.hpp"
-#include "dynamics/orbit_run.hpp"
 #include "reports/programs.hpp"
 
 namespace {
@@ -236,7 +236,8 @@ struct Worker {
       expect("hinted dekker", th::hinted<Power::exact_dekker>(x, dekker), th::extrapolated(h));
     }
     // The stated bounds: the general path's, and the orbit path's, long,
-    // short and linear, where each takes the seed.
+    // short and linear, where each takes the seed (none the last, off by
+    // 2^-12: a limit loosened that far fails here).
     const double root = 1 / std::sqrt(x);
     if (th::in_fast_range(x)) {
       for (const th::Approximation a :
@@ -254,7 +255,7 @@ struct Worker {
     if (std::isfinite(want.distance) && want.distance > 0) {
       for (const double seed :
            {th::in_orbit_range(x) ? th::seed_root<helioloop::native_power>(x) : 0.0, root, root * (1 + 0x1p-22),
-            root * (1 - 0x1.fp-22), root * (1 + 0x1p-44), root * (1 - 0x1.fp-28)}) {
+            root * (1 - 0x1.fp-22), root * (1 + 0x1p-44), root * (1 - 0x1.fp-28), root * (1 + 0x1p-12)}) {
         const th::Refined f = th::refine<helioloop::native_power>(x, seed);
         const th::Refined near = th::refine_short<helioloop::native_power>(x, seed);
         const th::Refined nearest = th::refine_linear<helioloop::native_power>(x, seed);
