@@ -11,10 +11,10 @@
 #include <string>
 
 #include "bare_orbit.hpp"
-#include "expected_reports.hpp"
-#include "power/inverse_three_halves_detail.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
+#include "expected_reports.hpp"
+#include "power/inverse_three_halves_detail.hpp"
 #include "reports/programs.hpp"
 #include "run_bits.hpp"
 

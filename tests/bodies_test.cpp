@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "kepler/elements.hpp"
-#include "kepler/kepler.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/starts.hpp"
+#include "kepler/elements.hpp"
+#include "kepler/kepler.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

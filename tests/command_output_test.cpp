@@ -79,6 +79,10 @@ TEST(CommandSignals, LeaveOnlyWholeRowsWhereverTheOutputGoes) {
       {"file", {.out = Stdout::file, .signal_after_bytes = 200'000}},
       {"stream socket read slowly",
        {.out = Stdout::stream_socket, .read_size = 1000, .pause = 5'000, .signal_after_lines = 200}},
+      // Its buffers so small that a write waits part-way: a signal not kept
+      // to a row's end cuts the row there.
+      {"TCP socket of small buffers read slowly",
+       {.out = Stdout::tcp_socket, .read_size = 1000, .pause = 5'000, .signal_after_lines = 200}},
   };
   for (const Ended& ended : commands) {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -104,6 +108,24 @@ TEST(CommandSignals, LeaveOnlyWholeRowsWhereverTheOutputGoes) {
   }
 }
 
+// A second signal 0.3 ms after the first, while the first waits for the
+// row's end, waits for it too: into a slow TCP reader of small buffers,
+// where the write in hand is most often part-way.
+TEST(CommandSignals, ASecondSignalWaitsForTheRowsEndAsTheFirstDoes) {
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const Outcome o = command("helioloop-orbit", {"--step", "2", "--every", "50"},
+                              {.out = Stdout::tcp_socket,
+                               .read_size = 1000,
+                               .pause = 5'000,
+                               .signal_after_lines = 200,
+                               .second_signal_after_us = 300});
+    EXPECT_EQ(o.signal, SIGTERM) << "status " << o.status << ": " << o.err;
+    EXPECT_EQ(o.err, "");
+    expect_whole_rows(o.out, 10);
+  }
+}
+
 // A non-blocking pipe read slowly fills again and again: the commands wait
 // for room, as a blocking one makes them, and write the same table.
 TEST(CommandNonBlockingStdout, IsWaitedForAndTheTableIsWhole) {
@@ -117,6 +139,72 @@ TEST(CommandNonBlockingStdout, IsWaitedForAndTheTableIsWhole) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.out, blocking.out);
+  }
+}
+
+// --help and --version are written as a table is: a full non-blocking
+// standard output is waited for, not a failure.
+TEST(CommandNonBlockingStdout, IsWaitedForByHelpAndVersion) {
+  for (const char* name : {"helioloop-orbit", "helioloop-study"}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string{name} + " " + option);
+      const Outcome blocking = command(name, {option});
+      ASSERT_EQ(blocking.status, 0);
+      const Outcome o = command(name, {option}, {.out = Stdout::full_nonblocking_pipe, .read_after_ms = 300});
+      EXPECT_EQ(o.status, 0) << o.err;
+      EXPECT_EQ(o.err, "");
+      EXPECT_EQ(o.out, blocking.out);
+    }
+  }
+}
+
+// What a terminal shows of what was written to it: a carriage return goes
+// back to the line's start, and text there overwrites what was shown.
+std::vector<std::string> screen(const std::string& written) {
+  std::vector<std::string> shown{""};
+  std::size_t column = 0;
+  for (const char c : written) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      shown.emplace_back();
+      column = 0;
+    } else {
+      std::string& line = shown.back();
+      if (column < line.size()) {
+        line[column] = c;
+      } else {
+        line += c;
+      }
+      ++column;
+    }
+  }
+  for (std::string& line : shown) {
+    line.erase(line.find_last_not_of(' ') + 1);
+  }
+  while (!shown.empty() && shown.back().empty()) {
+    shown.pop_back();
+  }
+  return shown;
+}
+
+// The progress line is taken off the terminal before a failure's line and
+// when a signal ends the run: neither leaves it beside or under the text.
+TEST(CommandProgress, IsClearedBeforeAnotherLineAndOnASignal) {
+  const std::vector<std::string> long_run = {"--step", "1", "--years", "10", "--every", "1000"};
+  const Outcome lost = command("helioloop-orbit", long_run, {.stderr_terminal = true, .leave_after_err = "% of"});
+  EXPECT_EQ(lost.status, 101);
+  ASSERT_NE(lost.err.find("% of"), std::string::npos) << "no progress shown: " << lost.err;
+  EXPECT_EQ(screen(lost.err),
+            std::vector<std::string>{"helioloop-orbit: failed printing to stdout: Broken pipe (os error 32)"});
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const Outcome ended =
+        command("helioloop-orbit", long_run,
+                {.out = Stdout::file, .stderr_terminal = true, .signal = signal, .signal_after_err = "% of"});
+    EXPECT_EQ(ended.signal, signal);
+    ASSERT_NE(ended.err.find("% of"), std::string::npos) << "no progress shown: " << ended.err;
+    EXPECT_EQ(screen(ended.err), std::vector<std::string>{});
   }
 }
 
@@ -215,9 +303,27 @@ TEST_F(OutputReplaced, NotByARunThatIsKilledOrFails) {
   }
 }
 
+// Run as another user where the test is root, who could write anyway: from
+// a copy of the command that user can reach, as the build tree may lie in a
+// home or a folder only its owner may enter.
 TEST_F(OutputReplaced, NotWhereTheDirectoryCannotBeWritten) {
+  constexpr int nobody = 65534;
+  char copies[] = "/tmp/helioloop-copy-XXXXXX";
+  ASSERT_NE(::mkdtemp(copies), nullptr);
+  const std::string copy = std::string{copies} + "/helioloop-orbit";
+  {
+    std::ifstream from{std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-orbit", std::ios::binary};
+    std::ofstream{copy, std::ios::binary} << from.rdbuf();
+  }
+  ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(copies, 0755), 0);
   ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-  const Outcome o = command("helioloop-orbit", {"--summary", "--output", file_}, {.user = 65534});
+  const Outcome o = test::run(copy, {.args = {"--summary", "--output", file_}, .user = nobody});
+  std::remove(copy.c_str());
+  ::rmdir(copies);
+  if (o.status == test::set_up_failure_status) {
+    GTEST_SKIP() << "user " << nobody << " cannot run a copy in /tmp: " << o.err;
+  }
   EXPECT_EQ(o.status, 101);
   EXPECT_EQ(
       o.err.rfind("helioloop-orbit: cannot open '" + file_ + "' for writing: Permission denied (os error 13)\n", 0), 0U)
@@ -250,6 +356,95 @@ TEST_F(OutputReplaced, DashIsStandardOutput) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(test::lines(o.out).size(), 2U);
   EXPECT_EQ(::access("-", F_OK), -1) << "a file named -";
+}
+
+// A link is followed as a shell's redirection follows it: the file it names
+// is replaced, or made where it is not there yet; a loop is refused.
+TEST_F(OutputReplaced, ThroughALinkTheFileItNames) {
+  const Outcome to_stdout = command("helioloop-orbit", {"--summary"});
+  ASSERT_EQ(to_stdout.status, 0);
+  const std::string link = dir_ + "/link.csv";
+  const std::string dangling = dir_ + "/dangling.csv";
+  ASSERT_EQ(::symlink("table.csv", link.c_str()), 0);
+  ASSERT_EQ(::symlink("made.csv", dangling.c_str()), 0);
+  for (const std::string& path : {link, dangling}) {
+    SCOPED_TRACE(path);
+    const Outcome o = command("helioloop-orbit", {"--summary", "--output", path});
+    EXPECT_EQ(o.status, 0) << o.err;
+    struct stat named {};
+    ASSERT_EQ(::lstat(path.c_str(), &named), 0);
+    EXPECT_TRUE(S_ISLNK(named.st_mode)) << "the link itself replaced";
+    std::ifstream in{path};
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>{in}, {}), to_stdout.out);
+  }
+  const std::string loop1 = dir_ + "/loop1";
+  const std::string loop2 = dir_ + "/loop2";
+  ASSERT_EQ(::symlink("loop2", loop1.c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", loop2.c_str()), 0);
+  const Outcome loop = command("helioloop-orbit", {"--summary", "--output", loop1});
+  EXPECT_EQ(loop.status, 101);
+  EXPECT_EQ(loop.err, "helioloop-orbit: cannot open '" + loop1 +
+                          "' for writing: Too many levels of symbolic links (os error 40)\n");
+  struct stat kept {};
+  ASSERT_EQ(::lstat(loop1.c_str(), &kept), 0);
+  EXPECT_TRUE(S_ISLNK(kept.st_mode));
+  std::vector<std::string> names = entries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dangling.csv", "link.csv", "loop1", "loop2", "made.csv", "table.csv"}));
+}
+
+// A name for standard output's own file is standard output: an appended log
+// keeps what it held, where a rename would have put the table in its place.
+TEST_F(OutputReplaced, StandardOutputsOwnFileIsStandardOutput) {
+  const Outcome table = command("helioloop-orbit", {"--years", "0.01"});
+  ASSERT_EQ(table.status, 0);
+  const std::string orbit = std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-orbit --years 0.01 --output ";
+  for (const std::string& name : {std::string{"/dev/stdout"}, std::string{"/dev/fd/1"}, file_}) {
+    SCOPED_TRACE(name);
+    std::ofstream{file_} << "LOG\n";
+    const Outcome o = test::run("/bin/sh", {.args = {"-c", orbit + "'" + name + "' >> '" + file_ + "'"}});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(contents(), "LOG\n" + table.out);
+    EXPECT_EQ(entries(), std::vector<std::string>{"table.csv"});
+  }
+  const Outcome piped = command("helioloop-orbit", {"--years", "0.01", "--output", "/dev/stdout"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, table.out);
+}
+
+// The longest name a directory takes: the temporary's is cut to fit it.
+TEST_F(OutputReplaced, UnderTheLongestNameTheSystemTakes) {
+  const long longest = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest, 8);
+  const std::string name = std::string(static_cast<std::size_t>(longest) - 4, 'a') + ".csv";
+  const Outcome o = command("helioloop-orbit", {"--summary", "--output", dir_ + "/" + name});
+  EXPECT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> names = entries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{name, "table.csv"}));
+  std::remove((dir_ + "/" + name).c_str());
+}
+
+// A sync that fails is a failed write: the old file stays, and the run ends
+// in 101. A rename before the sync would leave the new file unsynced in its
+// place.
+TEST_F(OutputReplaced, NotWhereTheSyncFails) {
+#ifdef HELIOLOOP_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime must come first among the preloaded libraries";
+#endif
+#ifdef HELIOLOOP_EMULATED
+  GTEST_SKIP() << "the emulator, a host program, would take the target's library for its own";
+#endif
+  for (const char* name : {"helioloop-orbit", "helioloop-study"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::string> args = std::string{name} == "helioloop-orbit"
+                                              ? std::vector<std::string>{"--summary", "--output", file_}
+                                              : std::vector<std::string>{"--table", "steps", "--output", file_};
+    const Outcome o = command(name, args, {.environment = {"LD_PRELOAD=" HELIOLOOP_FSYNC_FAILS}});
+    EXPECT_EQ(o.status, 101);
+    EXPECT_EQ(o.err, std::string{name} + ": failed printing to '" + file_ + "': Input/output error (os error 5)\n");
+    expect_old_file_alone();
+  }
 }
 
 // What a hostile command line gets: one line on stderr, status 2, nothing

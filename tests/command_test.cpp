@@ -18,16 +18,20 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <numeric>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "commands/command_line.hpp"
+#include "commands/parallel_runs.hpp"
+#include "commands/run_steps.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
-#include "commands/parallel_runs.hpp"
+#include "process/failure.hpp"
 #include "reports/programs.hpp"
-#include "commands/run_steps.hpp"
 #include "splitmix.hpp"
 
 namespace helioloop {
@@ -67,6 +71,88 @@ TEST(RunSteps, RefusesMoreThanTheLimit) {
 }
 
 // GNU quotearg's quoting in the C locale, but that UTF-8 passes whole.
+// A command line as getopt_long reads one, over the options a help lists.
+const tools::Command listed{"cmd", R"(Usage: cmd [OPTION]... [FILE]...
+  --step SECONDS   the step
+  --steps N        the span
+  --state X,Y      the start
+  --summary        one row
+  --table steps    one table
+  --table years    another
+Prose that names --summa is no option.
+)",
+                            true};
+
+// What each argument reads as, "name=value" for an option with one.
+std::vector<std::string> read(std::vector<std::string> args) {
+  std::vector<const char*> argv{"cmd"};
+  for (const std::string& arg : args) {
+    argv.push_back(arg.c_str());
+  }
+  tools::CommandLine line{listed, static_cast<int>(argv.size()), argv.data()};
+  std::vector<std::string> seen;
+  for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
+    std::string each{name};
+    if (!line.is_operand() && name != "--summary") {
+      each += "=" + std::string{line.value()};
+    }
+    seen.push_back(each);
+  }
+  return seen;
+}
+
+std::string refusal(std::vector<std::string> args) {
+  try {
+    read(std::move(args));
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.status(), tools::usage_status);
+    return failure.what();
+  }
+  return "not refused";
+}
+
+TEST(CommandLine, TakesAbbreviationsAndADoubleDashAsGetoptLongDoes) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(read({"--step", "5", "--stat", "1,2", "--sum", "--steps=9", "--tab=years", "a"}),
+            (V{"--step=5", "--state=1,2", "--summary", "--steps=9", "--table=years", "a"}))
+      << "a whole name is no abbreviation of a longer one";
+  EXPECT_EQ(read({"--step", "--state"}), (V{"--step=--state"})) << "a value however it looks";
+  EXPECT_EQ(read({"--summary", "--", "--step", "-", "--"}), (V{"--summary", "--step", "-", "--"}))
+      << "operands after --";
+  EXPECT_EQ(read({"--"}), V{});
+  EXPECT_EQ(refusal({"--st", "5"}),
+            "cmd: option '--st' is ambiguous; possibilities: '--step' '--steps' '--state' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--s"}),
+            "cmd: option '--s' is ambiguous; possibilities: '--step' '--steps' '--state' "
+            "'--summary' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--summa=1"}), "cmd: option '--summary' takes no value (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--stepss"}), "cmd: unknown option '--stepss' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--=1"}), "cmd: unknown option '--' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--ste", "5"}),
+            "cmd: option '--ste' is ambiguous; possibilities: '--step' '--steps' (try 'cmd --help')");
+  EXPECT_EQ(refusal({"--stat"}), "cmd: option '--state' needs a value (try 'cmd --help')");
+
+  const tools::Command no_operands{"cmd", listed.help};
+  const char* const argv[] = {"cmd", "--", "--step"};
+  tools::CommandLine line{no_operands, 3, argv};
+  EXPECT_THROW(line.next(), Failure) << "an operand after -- is still one";
+}
+
+TEST(CommandLine, AnswersHelpAndVersionCutShortTooByThrowingTheAnswer) {
+  for (const auto& [option, text] : {std::pair<std::string, std::string>{"--he", listed.help},
+                                     {"--help", listed.help},
+                                     {"--v", tools::version_line("cmd") + "\n"}}) {
+    SCOPED_TRACE(option);
+    try {
+      read({"--sum", option, "--bogus"});
+      ADD_FAILURE() << "no answer";
+    } catch (const Answer& answer) {
+      EXPECT_EQ(answer.what(), text);
+    }
+  }
+  EXPECT_EQ(refusal({"--help=x"}), "cmd: option '--help' takes no value (try 'cmd --help')");
+}
+
 TEST(Quote, EscapesWhatWouldLeaveTheLineOrReachTheTerminalRaw) {
   struct Case {
     std::string text;
@@ -179,6 +265,41 @@ TEST(RunLongestFirst, RunsEachOnceOnAnyNumberOfThreads) {
   std::vector<std::size_t> order;
   tools::run_longest_first(costs, 1, [&](std::size_t i) { order.push_back(i); });
   EXPECT_EQ(order, (std::vector<std::size_t>{1, 3, 4, 0, 6, 2, 5}));
+}
+
+// The checkers' form: each thread's own state, indexed by the thread.
+TEST(ShareOut, GivesEachNumberOnceToThreadsNumberedBelowTheJobs) {
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+    for (const unsigned jobs : {1U, 3U, 2000U}) {
+      SCOPED_TRACE(std::to_string(count) + " numbers, " + std::to_string(jobs) + " jobs");
+      std::vector<std::vector<std::size_t>> taken(jobs);
+      const unsigned threads = tools::share_out(count, jobs, [&](unsigned thread, const tools::Take& take) {
+        ASSERT_LT(thread, jobs);
+        for (std::optional<std::size_t> i = take(); i; i = take()) {
+          taken[thread].push_back(*i);
+        }
+      });
+      EXPECT_GE(threads, 1U);
+      EXPECT_LE(threads, std::max<std::size_t>(std::min<std::size_t>(jobs, count), 1));
+      std::vector<std::size_t> all;
+      for (const std::vector<std::size_t>& each : taken) {
+        EXPECT_TRUE(std::is_sorted(each.begin(), each.end())) << "in order";
+        all.insert(all.end(), each.begin(), each.end());
+      }
+      std::sort(all.begin(), all.end());
+      std::vector<std::size_t> expected(count);
+      std::iota(expected.begin(), expected.end(), std::size_t{0});
+      EXPECT_EQ(all, expected);
+    }
+  }
+}
+
+TEST(JobsNumber, IsAWholeNumberOfThreadsInRange) {
+  EXPECT_EQ(tools::jobs_number("3"), 3U);
+  EXPECT_EQ(tools::jobs_number("1024"), 1024U);
+  for (const char* bad : {"3x", "0", "-1", "1025", "", " 3", "3 ", "+3", "1e3", "99999999999999999999"}) {
+    EXPECT_EQ(tools::jobs_number(bad), std::nullopt) << bad;
+  }
 }
 
 // Two threads and two runs that each wait for the other: only runs that

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "kepler/kepler.hpp"
 #include "dynamics/orbit.hpp"
+#include "kepler/kepler.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

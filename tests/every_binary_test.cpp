@@ -9,25 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "binaries.hpp"
+#include "every_binary.hpp"
 #include "expected_reports.hpp"
 #include "launch.hpp"
-#include "reports/programs.hpp"
 
 namespace helioloop {
 namespace {
 
 using test::Binary;
-
-// The three programs, then the tools and the user commands.
-std::vector<Binary> every_binary() {
-  std::vector<Binary> all;
-  for (const Program& program : programs::table) {
-    all.push_back({program.name, {}});
-  }
-  all.insert(all.end(), std::begin(test::tools), std::end(test::tools));
-  return all;
-}
+using test::every_binary;
 
 #ifdef HELIOLOOP_SANITIZED
 constexpr bool sanitized = true;

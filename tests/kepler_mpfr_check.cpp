@@ -21,10 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "commands/command_line.hpp"
+#include "commands/parallel_runs.hpp"
+#include "commands/whole_number.hpp"
 #include "kepler/double_double.hpp"
 #include "kepler/elements.hpp"
 #include "kepler/inverse_factorials.hpp"
@@ -424,8 +427,6 @@ void check(std::uint64_t first, std::uint64_t last, int times, Tally& tally) {
       }
     }
   }
-  // π's and atan's caches are the thread's own.
-  mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
 }
 
 // The constants and the double-double functions against their values.
@@ -521,26 +522,29 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     return usage();
   }
-  const long starts = std::atol(argv[1]);
-  int times = 10;
-  int jobs = 1;
+  // Each number whole and nothing else: "3x" is refused, not read as 3.
+  const std::optional<long> starts = helioloop::tools::whole_number(argv[1]);
+  std::optional<int> times = 10;
+  std::optional<unsigned> jobs = 1;
   double bound = 1;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) {
       return usage();
     }
+    const std::string_view value = argv[++i];
     if (arg == "--times") {
-      times = std::atoi(argv[++i]);
+      times = helioloop::tools::whole_number<int>(value);
     } else if (arg == "--jobs") {
-      jobs = std::atoi(argv[++i]);
+      jobs = helioloop::tools::jobs_number(value);
     } else if (arg == "--bound") {
-      bound = std::atof(argv[++i]);
+      const helioloop::tools::Decimal d = helioloop::tools::decimal(value);
+      bound = d.kind == helioloop::tools::Decimal::Kind::number ? d.value : 0;
     } else {
       return usage();
     }
   }
-  if (starts < 1 || times < 1 || jobs < 1 || jobs > 1024 || !(bound > 0)) {
+  if (!starts || *starts < 1 || !times || *times < 1 || !jobs || !(bound > 0)) {
     return usage();
   }
   if (!mpfr_buildopt_tls_p()) {
@@ -548,17 +552,15 @@ int main(int argc, char** argv) {
   }
   int wrong = check_double_double();
 
-  std::vector<Tally> tallies(static_cast<std::size_t>(jobs));
-  std::vector<std::thread> threads;
-  const auto total = static_cast<std::uint64_t>(starts);
-  for (int j = 0; j < jobs; ++j) {
-    const std::uint64_t first = total * static_cast<std::uint64_t>(j) / static_cast<std::uint64_t>(jobs);
-    const std::uint64_t last = total * static_cast<std::uint64_t>(j + 1) / static_cast<std::uint64_t>(jobs);
-    threads.emplace_back(check, first, last, times, std::ref(tallies[static_cast<std::size_t>(j)]));
-  }
-  for (auto& t : threads) {
-    t.join();
-  }
+  std::vector<Tally> tallies(*jobs);
+  helioloop::tools::share_out(static_cast<std::size_t>(*starts), *jobs,
+                              [&](unsigned thread, const helioloop::tools::Take& take) {
+                                for (std::optional<std::size_t> i = take(); i; i = take()) {
+                                  check(*i, *i + 1, *times, tallies[thread]);
+                                }
+                                // π's and atan's caches are the thread's own.
+                                mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+                              });
   Tally all;
   for (const Tally& t : tallies) {
     all.pairs += t.pairs;

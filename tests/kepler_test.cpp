@@ -5,9 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "dynamics/orbit.hpp"
 #include "kepler/elements.hpp"
 #include "kepler/kepler_detail.hpp"
-#include "dynamics/orbit.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/personality.h>
 #include <sys/prctl.h>
@@ -153,7 +155,8 @@ bool deny(long syscall) {
     // would make the room under a small limit a matter of chance: without
     // the randomisation the program gets the whole limit, every run.
     const int persona = ::personality(0xffffffff);
-    check(persona != -1 && ::personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE) != -1,
+    check(persona != -1 &&
+              (launch.stack_randomised || ::personality(static_cast<unsigned long>(persona) | ADDR_NO_RANDOMIZE) != -1),
           "personality(ADDR_NO_RANDOMIZE)");
   }
   if (!launch.core_dumps) {
@@ -174,6 +177,7 @@ bool deny(long syscall) {
     case Stdout::seqpacket:
     case Stdout::stream_socket:
     case Stdout::nonblocking_pipe:
+    case Stdout::tcp_socket:
       to_stdout(out[1], "the pipe or socket for stdout");
       break;
     case Stdout::closed:
@@ -217,8 +221,41 @@ bool deny(long syscall) {
     const rlimit address_space{launch.address_space_limit, launch.address_space_limit};
     check(::setrlimit(RLIMIT_AS, &address_space) == 0, "setrlimit(RLIMIT_AS)");
   }
-  ::execv(path.c_str(), argv.data());
+  std::vector<char*> environment;
+  for (char** each = environ; *each != nullptr; ++each) {
+    environment.push_back(*each);
+  }
+  std::vector<std::string> added = launch.environment;
+  for (std::string& each : added) {
+    environment.push_back(each.data());
+  }
+  environment.push_back(nullptr);
+  ::execve(path.c_str(), argv.data(), environment.data());
   set_up_failed(err_pipe, "execv");
+}
+
+// A connected pair of TCP sockets on the loopback, [0] the test's, [1] the
+// program's: the receive and send buffers set before the connection, so
+// that the window is as small as they.
+bool tcp_pair(int ends[2]) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ends[0] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const int small = 1;  // raised to the system's least
+  const bool made =
+      listener >= 0 && ends[0] >= 0 && ::setsockopt(listener, SOL_SOCKET, SO_SNDBUF, &small, sizeof small) == 0 &&
+      ::setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &small, sizeof small) == 0 &&
+      ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      ::listen(listener, 1) == 0 && ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) == 0 &&
+      ::connect(ends[0], reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ends[1] = made ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  if (listener >= 0) {
+    ::close(listener);
+  }
+  return ends[1] >= 0 && ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &small, sizeof small) == 0;
 }
 
 // A pseudo-terminal: its master to read as a pipe's read end, its slave as
@@ -243,7 +280,8 @@ Outcome run(const std::string& path, const Launch& launch) {
   const bool made = launch.out == Stdout::seqpacket ? ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, out) == 0
                     : launch.out == Stdout::stream_socket
                         ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, out) == 0
-                        : ::pipe2(out, O_CLOEXEC) == 0;
+                    : launch.out == Stdout::tcp_socket ? tcp_pair(out)
+                                                       : ::pipe2(out, O_CLOEXEC) == 0;
   if (!made || !(launch.stderr_terminal ? open_terminal(err) : ::pipe2(err, O_CLOEXEC) == 0)) {
     ADD_FAILURE() << "pipe, socket pair or terminal";
     return {};
@@ -285,11 +323,12 @@ Outcome run(const std::string& path, const Launch& launch) {
   // The full pipe is read once the child has gone; the others, but the
   // test's pipe and socket, have no reader here.
   int kept = -1;
-  if (launch.out == Stdout::full_nonblocking_pipe) {
+  if (launch.out == Stdout::full_nonblocking_pipe && launch.read_after_ms < 0) {
     kept = out[0];
     out[0] = -1;
   } else if (launch.out != Stdout::pipe && launch.out != Stdout::seqpacket && launch.out != Stdout::stream_socket &&
-             launch.out != Stdout::nonblocking_pipe) {
+             launch.out != Stdout::nonblocking_pipe && launch.out != Stdout::tcp_socket &&
+             launch.out != Stdout::full_nonblocking_pipe) {
     close_if_open(out[0]);
   }
 
@@ -304,21 +343,30 @@ Outcome run(const std::string& path, const Launch& launch) {
   };
   int lines = 0;
   bool signalled = false;
+  const auto signal_it = [&] {
+    ::kill(pid, launch.signal);
+    if (launch.second_signal_after_us >= 0) {
+      ::usleep(static_cast<useconds_t>(launch.second_signal_after_us));
+      ::kill(pid, launch.signal);
+    }
+    signalled = true;
+  };
+  const auto reading_from = started + std::chrono::milliseconds{std::max(launch.read_after_ms, 0)};
   while (out[0] >= 0 || err[0] >= 0) {
     kill_at_deadline();
+    const auto now = std::chrono::steady_clock::now();
     if (launch.signal_after_ms >= 0 && !signalled &&
-        std::chrono::steady_clock::now() >= started + std::chrono::milliseconds{launch.signal_after_ms}) {
-      ::kill(pid, launch.signal);
-      signalled = true;
+        now >= started + std::chrono::milliseconds{launch.signal_after_ms}) {
+      signal_it();
     }
     struct stat written {};
     if (launch.signal_after_bytes >= 0 && !signalled && file >= 0 && ::fstat(file, &written) == 0 &&
         written.st_size >= launch.signal_after_bytes) {
-      ::kill(pid, launch.signal);
-      signalled = true;
+      signal_it();
     }
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    const bool watching = (launch.signal_after_ms >= 0 || launch.signal_after_bytes >= 0) && !signalled;
+    const bool reading = now >= reading_from;
+    pollfd fds[2] = {{reading ? out[0] : -1, POLLIN, 0}, {err[0], POLLIN, 0}};
+    const bool watching = ((launch.signal_after_ms >= 0 || launch.signal_after_bytes >= 0) && !signalled) || !reading;
     if (::poll(fds, 2, watching ? 5 : 100) <= 0) {
       continue;
     }
@@ -335,8 +383,7 @@ Outcome run(const std::string& path, const Launch& launch) {
           close_if_open(out[0]);
         }
         if (launch.signal_after_lines >= 0 && lines >= launch.signal_after_lines && !signalled) {
-          ::kill(pid, launch.signal);
-          signalled = true;
+          signal_it();
         }
         if (launch.pause > 0) {
           ::usleep(launch.pause);
@@ -349,6 +396,13 @@ Outcome run(const std::string& path, const Launch& launch) {
         close_if_open(err[0]);
       } else {
         outcome.err.append(buffer, static_cast<std::size_t>(n));
+        if (!launch.signal_after_err.empty() && !signalled &&
+            outcome.err.find(launch.signal_after_err) != std::string::npos) {
+          signal_it();
+        }
+        if (!launch.leave_after_err.empty() && outcome.err.find(launch.leave_after_err) != std::string::npos) {
+          close_if_open(out[0]);
+        }
       }
     }
   }
@@ -372,6 +426,12 @@ Outcome run(const std::string& path, const Launch& launch) {
   if (file >= 0) {
     outcome.out = contents(file);
     ::close(file);
+  }
+  if (launch.out == Stdout::full_nonblocking_pipe && kept < 0) {
+    if (outcome.out.size() < filled || outcome.out.find_first_not_of('#') < filled) {
+      ADD_FAILURE() << "the pipe lost its filling";
+    }
+    outcome.out.erase(0, std::min(filled, outcome.out.size()));
   }
   if (kept >= 0) {
     const std::string held = drain(kept);

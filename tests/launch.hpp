@@ -33,6 +33,10 @@ enum class Stdout {
   // A pipe of one page set O_NONBLOCK by its owner, read by the test as
   // it comes: a table of more than a page meets it full.
   nonblocking_pipe,
+  // A TCP connection on the loopback, both ends' buffers as small as the
+  // system makes them, read by the test: with a slow reader a write of a
+  // few kilobytes waits part-way, and a signal then cuts it short.
+  tcp_socket,
 };
 
 struct Launch {
@@ -43,19 +47,30 @@ struct Launch {
   std::vector<std::string> args{};
   std::size_t read_size = 65536;  // bytes per read of stdout
   useconds_t pause = 0;           // between reads
+  // No read of stdout before this long since the start; a full
+  // non-blocking pipe is then read from that time, not only at the end, and
+  // Outcome::out holds what came after its filling.
+  int read_after_ms = -1;
   int leave_after_lines = -1;     // the reader closes its end after this many lines
+  std::string leave_after_err{};  // or once standard error holds this text
   // The test sends this signal to the program once it has read this many
   // lines, as a user's kill or Ctrl-C does.
   int signal_after_lines = -1;
   int signal = SIGTERM;
   // Or once this long has passed since the start, wherever stdout goes.
   int signal_after_ms = -1;
+  // Or once standard error holds this text (a progress line, say).
+  std::string signal_after_err{};
+  // Then the same signal again this long after the first, as a storm of
+  // them or an impatient user sends it; -1 for one signal only.
+  int second_signal_after_us = -1;
   // Or once the file of Stdout::file holds this many bytes.
   long signal_after_bytes = -1;
   rlim_t file_size_limit = RLIM_INFINITY;
   rlim_t descriptor_limit = RLIM_INFINITY;
   rlim_t address_space_limit = RLIM_INFINITY;  // bytes, as prlimit --as sets it
   rlim_t stack_limit = RLIM_INFINITY;          // bytes, as ulimit -s sets it in KiB; the stack then unrandomised
+  bool stack_randomised = false;               // or, with the limit, placed at random as by default
   bool core_dumps = true;                      // as the test's own limit allows; off where an abort is expected
   // SIGPIPE and SIGXFSZ as the child inherits them: ignored, as a shell's
   // `trap '' PIPE XFSZ` leaves them, or at their default, which kills.
@@ -70,6 +85,8 @@ struct Launch {
   // The program runs as this user and group where the test runs as root
   // (for a directory root could write anyway); -1 for the test's own.
   int user = -1;
+  // "NAME=value" added to the program's environment (LD_PRELOAD=...).
+  std::vector<std::string> environment{};
 };
 
 struct Outcome {

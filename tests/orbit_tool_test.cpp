@@ -19,14 +19,13 @@
 #include <utility>
 #include <vector>
 
-#include "launch.hpp"
-#include "dynamics/methods.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
+#include "dynamics/vect3d.hpp"
+#include "launch.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
-#include "dynamics/vect3d.hpp"
 
 namespace helioloop {
 namespace {
@@ -618,8 +617,8 @@ TEST(OrbitSummaryErrors, TheLargestErrorIsTheRowsOwn) {
 // perihelion, and a run of under two orbits nothing to fit: empty fields,
 // said on standard error.
 TEST(OrbitSummaryErrors, AreSecular) {
-  const std::vector<std::string> mercury = {"--body", "mercury", "--step", "600", "--years", "10", "--summary",
-                                            "--elements"};
+  const std::vector<std::string> mercury = {"--body",  "mercury", "--step",    "600",
+                                            "--years", "10",      "--summary", "--elements"};
   const Table t = run_table(mercury);
   ASSERT_EQ(t.rows.size(), 1U);
   EXPECT_NEAR(t.at(0, "perihelion_precession_rad_per_orbit"), -4.45e-7, 0.05 * 4.45e-7);
@@ -638,7 +637,8 @@ TEST(OrbitSummaryErrors, AreSecular) {
        "perihelion is defined\n"},
       {{"--body", "mercury", "--step", "600", "--days", "170"},
        ",,",
-       "helioloop-orbit: no secular drift or precession: the run makes 1.93307 of the start's periods, and they need two "
+       "helioloop-orbit: no secular drift or precession: the run makes 1.93307 of the start's periods, and they need "
+       "two "
        "whole ones\n"},
   };
   for (const Case& c : cases) {
@@ -691,8 +691,8 @@ TEST(OrbitEnds, ANonFiniteStateStopsTheRunWithStatus3) {
 TEST(OrbitEnds, ANonFiniteTimeStopsTheRunWithStatus3) {
   for (const bool summary : {false, true}) {
     SCOPED_TRACE(summary ? "summary" : "rows");
-    std::vector<std::string> args = {"--state", "1e150,0,0,0,1e-160,0", "--central-mass", "1e-100",
-                                     "--step",  "1e308",                "--years",        "5.6e300"};
+    std::vector<std::string> args = {
+        "--state", "1e150,0,0,0,1e-160,0", "--central-mass", "1e-100", "--step", "1e308", "--years", "5.6e300"};
     if (summary) {
       args.emplace_back("--summary");
     }
@@ -770,7 +770,8 @@ TEST(OrbitEnds, BadStartsAndOddValuesAreRefused) {
       {{"--gm", "1e300"}, "--gm '1e300': the mass GM/G overflows a double"},
       {{"--aphelion", "1e300", "--perihelion", "1e-300"},
        "the speed at aphelion, 0 m/s, is below the smallest positive double"},
-      {{"--semi-major-axis", "1e308", "--eccentricity", "0.9"}, "the aphelion a(1 + e) is beyond the range of a double"},
+      {{"--semi-major-axis", "1e308", "--eccentricity", "0.9"},
+       "the aphelion a(1 + e) is beyond the range of a double"},
       {{"--eccentricity", "1e300", "--semi-major-axis", "1e11"}, "--eccentricity '1e300'"},
       {{"--every", "1e300"}, "--every '1e300': N is a whole number"},
       {{"--central-mass", "5e-324"}, "G times the mass comes out as 0 m^3/s^2"},
@@ -819,8 +820,9 @@ TEST(OrbitEnds, FiguresBeyondASquaresRangeAreShownAsTheyAre) {
   EXPECT_EQ(slow.status, 0);
   const std::vector<std::string> slow_rows = lines(slow.out);
   ASSERT_EQ(slow_rows.size(), 3U);
-  EXPECT_EQ(slow_rows[1], "0,150000000000,3.999955468730732e-320,-5.2841410662473335e+33,150000000000,0,0,0,"
-                          "3.999955468730732e-320,0");
+  EXPECT_EQ(slow_rows[1],
+            "0,150000000000,3.999955468730732e-320,-5.2841410662473335e+33,150000000000,0,0,0,"
+            "3.999955468730732e-320,0");
 
   const test::Outcome far = orbit({"--state", "1e200,0,0,0,3e4,0", "--years", "0"});
   EXPECT_EQ(far.status, 0) << far.err;
@@ -884,7 +886,8 @@ TEST(OrbitRows, AreTheLoopsStatesWithTheCorrectlyRoundedPower) {
       for (std::size_t i = 0; i < loop.size(); ++i) {
         const StepState& s = loop[i];
         const double want[] = {s.pos.x, s.pos.y, s.pos.z, s.vel.x, s.vel.y, s.vel.z, s.r, s.v, s.e};
-        const char* const names[] = {"x_m", "y_m", "z_m", "vx_m_s", "vy_m_s", "vz_m_s", "radius_m", "speed_m_s", "energy_J"};
+        const char* const names[] = {"x_m",    "y_m",      "z_m",       "vx_m_s",  "vy_m_s",
+                                     "vz_m_s", "radius_m", "speed_m_s", "energy_J"};
         for (std::size_t k = 0; k < std::size(names); ++k) {
           ASSERT_EQ(test::bits(t.at(i + 1, names[k])), test::bits(want[k])) << "step " << i + 1 << " " << names[k];
         }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "bare_orbit.hpp"
-#include "expected_reports.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
+#include "expected_reports.hpp"
 #include "reports/programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"

@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "kepler/kepler.hpp"
+#include "commands/parallel_runs.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
-#include "commands/parallel_runs.hpp"
+#include "kepler/kepler.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 

@@ -1,5 +1,8 @@
 #include "process/output.hpp"
 
+#include "process/failure.hpp"
+#include "process/run_main.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -155,53 +158,84 @@ TEST_F(OutputTest, RowsWaitWhereANonBlockingDescriptorIsFull) {
   EXPECT_EQ(FakeWrite::taken, "waited\n");
 }
 
-// The failing paths end the process, so each runs in a child of its own.
-
 int stdout_fd() { return 1; }
 int open_for_reading_only() { return ::open("/dev/null", O_RDONLY); }
 
-struct Failure {
+struct Failing {
   const char* name;
   std::deque<Plan> plans;  // for the fake write
   int (*open_fd)();
   Output::WriteFn write_fn;
-  const char* diagnostic;  // all that stderr receives
+  const char* line;  // the Failure's
 };
 
-[[noreturn]] void write_two_lines(const Failure& failure) {
-  FakeWrite::plans = failure.plans;
-  Output out{"helioloop", failure.open_fd(), failure.write_fn};
-  out.line("written");
-  out.line("fails");
-  std::fprintf(stderr, "went on after the failure\n");
-  std::_Exit(0);
-}
-
-TEST(OutputDeathTest, AFailedWriteEndsTheProgramWithStatus101) {
-  const char* bad_descriptor = "^helioloop: failed printing to stdout: Bad file descriptor \\(os error 9\\)\n$";
-  const Failure failures[] = {
+// A failed write throws, with status 101 and the diagnostic, and the writer
+// writes nothing more, not even as it is destroyed.
+TEST_F(OutputTest, AFailedWriteThrowsStatus101AndWritesNothingMore) {
+  const char* bad_descriptor = "helioloop: failed printing to stdout: Bad file descriptor (os error 9)";
+  const Failing failures[] = {
       {"EIO on the second line",
        {{SIZE_MAX, 0}, {0, EIO}},
        stdout_fd,
        FakeWrite::write,
-       "^helioloop: failed printing to stdout: Input/output error \\(os error 5\\)\n$"},
+       "helioloop: failed printing to stdout: Input/output error (os error 5)"},
       {"a write that takes nothing",
        {{0, 0}},
        stdout_fd,
        FakeWrite::write,
-       "^helioloop: failed printing to stdout: failed to write whole buffer\n$"},
+       "helioloop: failed printing to stdout: failed to write whole buffer"},
       {"EAGAIN on a full non-blocking descriptor",
        {{SIZE_MAX, 0}, {0, EAGAIN}},
        stdout_fd,
        FakeWrite::write,
-       "^helioloop: failed printing to stdout: Resource temporarily unavailable \\(os error 11\\)\n$"},
+       "helioloop: failed printing to stdout: Resource temporarily unavailable (os error 11)"},
       // The same with a real write(2) into a file opened for reading only.
       {"a real write into a read-only descriptor", {}, open_for_reading_only, ::write, bad_descriptor},
   };
-  for (const Failure& failure : failures) {
+  for (const Failing& failure : failures) {
     SCOPED_TRACE(failure.name);
-    EXPECT_EXIT(write_two_lines(failure), ::testing::ExitedWithCode(101), failure.diagnostic);
+    SetUp();
+    FakeWrite::plans = failure.plans;
+    std::string line;
+    int status = 0;
+    std::size_t handed = 0;
+    {
+      Output out{"helioloop", failure.open_fd(), failure.write_fn};
+      try {
+        out.line("written");
+        out.line("fails");
+      } catch (const Failure& f) {
+        line = f.what();
+        status = f.status();
+      }
+      handed = FakeWrite::handed.size();
+      out.line("not written");
+      out.write("held, then dropped");
+    }
+    EXPECT_EQ(status, 101);
+    EXPECT_EQ(line, failure.line);
+    EXPECT_EQ(FakeWrite::handed.size(), handed) << "written after the failure";
   }
+}
+
+// The process layer alone ends the process: a Failure's line on stderr and
+// its status; --help's Answer on stdout and 0.
+[[noreturn]] void run_main_with(int (*body)()) { std::_Exit(run_main("test", body)); }
+
+TEST(RunMainDeathTest, EndsWithTheFailuresStatusAndLineOrTheBodysStatus) {
+  EXPECT_EXIT(run_main_with([]() -> int {
+                throw Failure{3, "helioloop-orbit: step 4 leaves r at inf"};
+              }),
+              ::testing::ExitedWithCode(3), "^helioloop-orbit: step 4 leaves r at inf\n$");
+  EXPECT_EXIT(run_main_with([] {
+                Output out{"test", open_for_reading_only()};
+                out.line("lost");
+                return 0;
+              }),
+              ::testing::ExitedWithCode(101),
+              "^test: failed printing to stdout: Bad file descriptor \\(os error 9\\)\n$");
+  EXPECT_EXIT(run_main_with([] { return 7; }), ::testing::ExitedWithCode(7), "^$");
+  EXPECT_EXIT(run_main_with([]() -> int { throw Answer{"Usage: test\n"}; }), ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "dynamics/orbit.hpp"
+#include "dynamics/vect3d.hpp"
 #include "pow_shim.hpp"
 #include "reports/programs.hpp"
 #include "run_bits.hpp"
 #include "test_support.hpp"
-#include "dynamics/vect3d.hpp"
 
 namespace helioloop {
 namespace {

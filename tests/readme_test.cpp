@@ -14,8 +14,8 @@
 
 #include "expected_reports.hpp"
 #include "process/output.hpp"
-#include "reports/programs.hpp"
 #include "process/start_up.hpp"
+#include "reports/programs.hpp"
 #include "test_support.hpp"
 
 namespace helioloop {

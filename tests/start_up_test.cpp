@@ -1,5 +1,7 @@
 #include "process/start_up.hpp"
 
+#include "process/failure.hpp"
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -124,6 +126,25 @@ TEST(OutOfMemoryDeathTest, AnEscapingExceptionIsNotCalledOutOfMemory) {
         []() noexcept { thrower(); }();
       },
       "escaped");
+}
+
+// A Failure or an Answer that leaves a main without run_main's catch ends the
+// process as run_main would: the one line and its status, or the answer.
+TEST(StartUpDeathTest, AnEscapingFailureOrAnswerEndsAsRunMainEndsIt) {
+  static void (*const volatile fails)() = [] { throw Failure{2, "helioloop-x: unknown option '--y'"}; };
+  static void (*const volatile answers)() = [] { throw Answer{"Usage: helioloop-x\n"}; };
+  EXPECT_EXIT(
+      {
+        start_up("helioloop-x");
+        []() noexcept { fails(); }();
+      },
+      ::testing::ExitedWithCode(2), "^helioloop-x: unknown option '--y'\n$");
+  EXPECT_EXIT(
+      {
+        start_up("helioloop-x");
+        []() noexcept { answers(); }();
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

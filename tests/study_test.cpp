@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "reports/number_formats.hpp"
 #include "dynamics/orbit.hpp"
+#include "reports/number_formats.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 

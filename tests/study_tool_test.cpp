@@ -145,10 +145,9 @@ TEST(StudyTool, SearchesTheLargestStepThatMeetsATarget) {
   const auto error_at = [&](double step) {
     char text[32];
     std::snprintf(text, sizeof text, "%.17g", step);
-    const test::Outcome run =
-        test::run(std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-orbit",
-                  {.args = {"--summary", "--method", "leapfrog", "--body", "mercury", "--orbits", "4", "--step",
-                            text}});
+    const test::Outcome run = test::run(
+        std::string{HELIOLOOP_TOOLS_DIR} + "/helioloop-orbit",
+        {.args = {"--summary", "--method", "leapfrog", "--body", "mercury", "--orbits", "4", "--step", text}});
     const std::vector<std::string> summary = lines(run.out);
     const std::vector<double> figures = summary.size() == 2 ? test::csv_numbers(summary[1]) : std::vector<double>{};
     return figures.size() == 8 ? figures[7] : test::nan;

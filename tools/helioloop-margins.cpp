@@ -14,11 +14,11 @@
 
 #include "commands/command_line.hpp"
 #include "commands/formatted.hpp"
+#include "commands/table_output.hpp"
 #include "dynamics/orbit.hpp"
 #include "process/output.hpp"
+#include "process/run_main.hpp"
 #include "reports/programs.hpp"
-#include "process/start_up.hpp"
-#include "commands/table_output.hpp"
 
 namespace {
 
@@ -65,11 +65,8 @@ Printed read_printed(const std::string& text) {
   return printed;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int margins(int argc, char** argv) {
   using helioloop::tools::formatted;
-  helioloop::start_up(program);
   helioloop::tools::take_no_arguments(command, argc, argv);
   helioloop::tools::TableOutput table{program, std::nullopt};
   helioloop::Output& out = table.out();
@@ -99,4 +96,10 @@ int main(int argc, char** argv) {
   out.write(formatted("smallest margin: %.3g, %s\n", smallest, smallest_at.c_str()));
   table.finish();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return helioloop::run_main(program, [&] { return margins(argc, argv); });
 }

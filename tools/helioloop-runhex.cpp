@@ -8,13 +8,13 @@
 
 #include "commands/command_line.hpp"
 #include "commands/formatted.hpp"
+#include "commands/table_output.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
 #include "process/output.hpp"
+#include "process/run_main.hpp"
 #include "reports/programs.hpp"
 #include "run_bits.hpp"
-#include "process/start_up.hpp"
-#include "commands/table_output.hpp"
 
 namespace {
 
@@ -29,11 +29,8 @@ floats, every bit shown.
   --version   show the version and exit
 )"};
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runhex(int argc, char** argv) {
   using helioloop::tools::formatted;
-  helioloop::start_up(program);
   helioloop::tools::CommandLine line{command, argc, argv};
   bool methods = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
@@ -67,4 +64,10 @@ int main(int argc, char** argv) {
   }
   table.finish();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return helioloop::run_main(program, [&] { return runhex(argc, argv); });
 }

@@ -1,45 +1,117 @@
 #include "commands/command_line.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include "process/output.hpp"
+#include "process/failure.hpp"
 
 namespace helioloop::tools {
 
+namespace {
+
+bool option_character(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
+
+}  // namespace
+
 CommandLine::CommandLine(const Command& command, int argc, const char* const* argv)
-    : command_{command}, argc_{argc}, argv_{argv} {}
+    : command_{command}, argc_{argc}, argv_{argv} {
+  const std::string_view help = command.help;
+  const auto listed = [&](std::string_view name) {
+    for (const Option& option : options_) {
+      if (option.name == name) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (std::size_t line = 0; line < help.size();) {
+    const std::size_t end = std::min(help.find('\n', line), help.size());
+    const std::string_view text = help.substr(line, end - line);
+    line = end + 1;
+    if (text.substr(0, 4) != "  --") {
+      continue;
+    }
+    std::size_t after = 4;
+    while (after < text.size() && option_character(text[after])) {
+      ++after;
+    }
+    const std::string_view name = text.substr(2, after - 2);
+    if (name.size() > 2 && !listed(name)) {
+      options_.push_back({name, after + 1 < text.size() && text[after] == ' ' && text[after + 1] != ' '});
+    }
+  }
+  for (const std::string_view always : {"--help", "--version"}) {
+    if (!listed(always)) {
+      options_.push_back({always, false});
+    }
+  }
+}
+
+const CommandLine::Option& CommandLine::option_named(std::string_view given) {
+  if (given.size() <= 2) {
+    refuse_unknown();  // "--=x": no name at all
+  }
+  std::vector<const Option*> starting;
+  for (const Option& option : options_) {
+    if (option.name == given) {
+      return option;
+    }
+    if (option.name.substr(0, given.size()) == given) {
+      starting.push_back(&option);
+    }
+  }
+  if (starting.empty()) {
+    refuse_unknown();
+  }
+  if (starting.size() > 1) {
+    std::string candidates;
+    for (const Option* option : starting) {
+      candidates += ' ';
+      candidates += quote(option->name);
+    }
+    refuse("option " + quote(given) + " is ambiguous; possibilities:" + candidates);
+  }
+  return *starting.front();
+}
 
 std::string_view CommandLine::next() {
-  if (index_ >= argc_) {
-    return {};
-  }
-  const std::string_view argument = argv_[index_++];
-  attached_.reset();
-  name_ = argument;
-  operand_ = argument.size() <= 2 || argument.substr(0, 2) != "--";
-  if (operand_) {
-    // An empty one too: the caller would take it for the end.
-    if (!command_.operands || argument.empty()) {
-      refuse_unknown();
+  while (index_ < argc_) {
+    const std::string_view argument = argv_[index_++];
+    attached_.reset();
+    name_ = argument;
+    if (argument == "--" && !options_ended_) {
+      options_ended_ = true;
+      continue;
     }
-    return argument;
+    operand_ = options_ended_ || argument.size() <= 2 || argument.substr(0, 2) != "--";
+    if (operand_) {
+      // An empty one too: the caller would take it for the end.
+      if (!command_.operands || argument.empty()) {
+        refuse_unknown();
+      }
+      return argument;
+    }
+    const std::size_t equals = argument.find('=');
+    name_ = argument.substr(0, equals);
+    if (equals != std::string_view::npos) {
+      attached_ = argument.substr(equals + 1);
+    }
+    const Option& option = option_named(name_);
+    name_ = option.name;
+    if (!option.value) {
+      no_value();
+    }
+    if (name_ == "--help") {
+      throw Answer{command_.help};
+    }
+    if (name_ == "--version") {
+      throw Answer{version_line(command_.name) + "\n"};
+    }
+    return name_;
   }
-  const std::size_t equals = argument.find('=');
-  name_ = argument.substr(0, equals);
-  if (equals != std::string_view::npos) {
-    attached_ = argument.substr(equals + 1);
-  }
-  if (name_ == "--help" || name_ == "--version") {
-    no_value();
-    // Through the programs' writer: a lost answer fails as a lost report does.
-    Output out{command_.name};
-    out.write(name_ == "--help" ? command_.help : version_line(command_.name) + "\n");
-    out.flush();
-    std::exit(0);
-  }
-  return name_;
+  return {};
 }
 
 std::string_view CommandLine::value() {
@@ -68,8 +140,7 @@ void CommandLine::no_value() const {
 
 void CommandLine::refuse(std::string_view why) const {
   const std::string program = command_.name;
-  tell(program + ": " + std::string{why} + " (try '" + program + " --help')");
-  std::exit(usage_status);
+  throw Failure{usage_status, program + ": " + std::string{why} + " (try '" + program + " --help')"};
 }
 
 void CommandLine::refuse_value(std::string_view option, std::string_view value, std::string_view why) const {

@@ -1,15 +1,21 @@
 #pragma once
 
-// Every command line of the user commands and the developer tools, in GNU's
-// long form: --name VALUE or --name=VALUE, the last of a repeated option
-// counting; --help and --version answered on stdout with status 0. A bad
-// argument ends the command with exactly one line on stderr that names it,
-// quoted, and status 2.
+// Every command line of the user commands and the developer tools, in
+// getopt_long's long form: --name VALUE or --name=VALUE, the last of a
+// repeated option counting; a name cut short where only one option starts so
+// ("--ste" for --step); "--" ending the options. The options are those the
+// command's --help lists, each on a line of its own that starts with two
+// blanks and the option, a value's name after it where it takes one:
+//   "  --step SECONDS   the step", "  --quiet   no progress".
+// --help and --version throw the Answer (failure.hpp) that the process
+// layer writes to stdout; a bad argument throws a Failure of status 2
+// whose one line names it, quoted.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace helioloop::tools {
 
@@ -36,9 +42,10 @@ class CommandLine {
  public:
   CommandLine(const Command& command, int argc, const char* const* argv);
 
-  // The next option's name with its dashes ("--step"), an operand where the
-  // command takes them (is_operand() then tells), or an empty view after
-  // the last. --help and --version are answered here and end the command.
+  // The next option's whole name with its dashes ("--step", for "--ste"
+  // too), an operand where the command takes them (is_operand() then tells),
+  // or an empty view after the last. --help and --version are answered
+  // here: they throw the Answer.
   std::string_view next();
   bool is_operand() const { return operand_; }
   // The value of the option just read: the text after its '=', or the
@@ -49,7 +56,7 @@ class CommandLine {
   // For an option without a value: refuses "--summary=yes".
   void no_value() const;
 
-  // "<program>: <why> (try '<program> --help')" on stderr, and status 2.
+  // A Failure of status 2: "<program>: <why> (try '<program> --help')".
   [[noreturn]] void refuse(std::string_view why) const;
   // "<option> '<value>': <why>".
   [[noreturn]] void refuse_value(std::string_view option, std::string_view value, std::string_view why) const;
@@ -61,10 +68,19 @@ class CommandLine {
   [[noreturn]] void refuse_unknown() const;
 
  private:
+  struct Option {
+    std::string_view name;  // "--step"
+    bool value;
+  };
+  // The option the argument's name (dashes, no '=') stands for, in full.
+  const Option& option_named(std::string_view given);
+
   const Command& command_;
+  std::vector<Option> options_;
   int argc_;
   const char* const* argv_;
   int index_ = 1;
+  bool options_ended_ = false;
   std::string_view name_;
   std::optional<std::string_view> attached_;
   bool operand_ = false;

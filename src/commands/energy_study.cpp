@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstddef>
 
+#include "commands/parallel_runs.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/orbit_run.hpp"
-#include "commands/parallel_runs.hpp"
 #include "reports/programs.hpp"
 
 namespace helioloop::study {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string_view>
 
@@ -10,10 +11,10 @@
 #include "commands/orbit_columns.hpp"
 #include "commands/run_steps.hpp"
 #include "commands/table_output.hpp"
+#include "dynamics/system_run.hpp"
 #include "dynamics/wide_range.hpp"
 #include "process/ending.hpp"
-#include "process/start_up.hpp"
-#include "dynamics/system_run.hpp"
+#include "process/failure.hpp"
 
 namespace helioloop::tools {
 
@@ -127,9 +128,10 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
   if (request.summary && request.elements) {
     // Enough samples of an orbit for its means, few enough to cost little
     // beside the run.
-    element_steps_ = std::max(std::int64_t{1}, static_cast<std::int64_t>(std::fmin(
-                                                   start_elements_.period / request.settings.dt / samples_per_period,
-                                                   static_cast<double>(most_steps))));
+    element_steps_ =
+        std::max(std::int64_t{1},
+                 static_cast<std::int64_t>(std::fmin(start_elements_.period / request.settings.dt / samples_per_period,
+                                                     static_cast<double>(most_steps))));
     a_trend_ = SecularTrend{start_elements_.period};
     argp_trend_ = SecularTrend{start_elements_.period};
     a_trend_.add(0, start_elements_.a);
@@ -194,8 +196,8 @@ bool OrbitWatch::at(std::int64_t step, double time, const Vect3d& pos, const Vec
   if (!unbound_said_ && s.e >= 0) {
     unbound_said_ = true;
     progress_.clear();
-    tell(std::string{program} + ": " + when(step_, s.time) + " leaves the orbit unbound: its energy, " +
-         shortest(s.e) + " J, is 0 or more; the run goes on");
+    tell(std::string{program} + ": " + when(step_, s.time) + " leaves the orbit unbound: its energy, " + shortest(s.e) +
+         " J, is 0 or more; the run goes on");
   }
   last_ = s;
   if (request_.summary) {
@@ -304,18 +306,21 @@ void OrbitWatch::write(const OrbitSample& s) {
 }
 
 int orbit_command(int argc, char** argv) {
-  start_up(program);
-  const OrbitRequest request = orbit_request(argc, argv);
+  // The request, the output and the watch on the heap: the run's loop is
+  // inlined into this frame, and a 16 KiB stack must still hold it.
+  const auto request_held = std::make_unique<const OrbitRequest>(orbit_request(argc, argv));
+  const OrbitRequest& request = *request_held;
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t daily =
-      std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(
-                                    seconds_per_day / request.settings.dt, static_cast<double>(most_steps)))));
-  TableOutput table{program, request.output};
-  Output& out = table.out();
+      std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
+                                                                                 static_cast<double>(most_steps)))));
+  const auto table = std::make_unique<TableOutput>(program, request.output);
+  Output& out = table->out();
   // The header before the run, so that a lost output is told at once.
   out.line(orbit_header(request));
   out.flush();
-  OrbitWatch watch{request, out, request.every.value_or(daily)};
+  const auto watch_held = std::make_unique<OrbitWatch>(request, out, request.every.value_or(daily));
+  OrbitWatch& watch = *watch_held;
   // The programs' model on the engine: the central body fixed at the
   // origin, the orbiting one feeling it alone, every step watched.
   const RunSettings& settings = request.settings;
@@ -334,12 +339,11 @@ int orbit_command(int argc, char** argv) {
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
     out.flush();
-    tell(std::string{program} + ": " + watch.failure());
-    end_failed(not_finite_status);
+    throw Failure{not_finite_status, std::string{program} + ": " + watch.failure()};
   }
   // The programs count a run's steps after the first.
   watch.finish(static_cast<std::int32_t>(outcome.steps - 1));
-  table.finish();
+  table->finish();
   return 0;
 }
 

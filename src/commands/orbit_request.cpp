@@ -42,11 +42,13 @@ programs' model, not the two-body problem.
   --step SECONDS          the step, a number > 0 (default )" +
          number(default_step) + R"()
   --years Y               the span in Julian years, fractions allowed, >= 0
-                          (default )" + default_years + R"(); the run ends with the first step past it
+                          (default )" +
+         default_years + R"(); the run ends with the first step past it
   --days D                or the span in days of 86400 s
   --seconds S             or in seconds
   --orbits N              or N whole periods of the start's orbit
-)" + run_options_help() + R"(  --every N               a row every N steps (default: about one a day)
+)" + run_options_help() +
+         R"(  --every N               a row every N steps (default: about one a day)
   --energy-deviation      two more columns: (E - E0)/|E0| and the same in
                           percent, E0 the energy at the start
   --exact-error           four more columns: the position against the exact
@@ -64,10 +66,12 @@ programs' model, not the two-body problem.
   --help                  show this help and exit
   --version               show the version and exit
 
-)" + run_options_rules() + R"( At most one of --years, --days,
+)" + run_options_rules() +
+         R"( At most one of --years, --days,
 --seconds and --orbits sets the span.
 
-Rows: )" + c::joined(c::sample) +
+Rows: )" +
+         c::joined(c::sample) +
          R"(, with --energy-deviation
 )" + c::joined(c::deviation) +
          R"(, then the state
@@ -87,7 +91,8 @@ argp is measured from the ascending node, or from +x for an orbit in the
 x-y plane, in [0, 2pi].
 The summary's columns: )" +
          c::joined(c::result) + R"(, with
---exact-error )" + c::joined(c::largest_error) +
+--exact-error )" +
+         c::joined(c::largest_error) +
          R"( (of every step), with --elements
 )" + c::joined(c::secular) +
          R"(. period_s is the start's period, by
@@ -97,7 +102,8 @@ start, which takes out their swing within an orbit, and a line fitted
 through those means; the drift is the line's rise over the run's orbits,
 the precession its slope per orbit. Each is empty for a run of fewer than
 two whole periods, and the precession for a start whose eccentricity is
-below )" + shortest(least_precessing_eccentricity) +
+below )" +
+         shortest(least_precessing_eccentricity) +
          R"( or a run whose eccentricity falls below half the start's,
 where no perihelion is defined; standard error says why.
 Numbers are in SI units with 17 significant digits, so they read back to the
@@ -110,7 +116,8 @@ more) is said there once, and the run goes on.
 Exit status: 0 when the CSV was written, )" +
          std::to_string(out_of_memory_status) + " when memory ran out, " + std::to_string(usage_status) +
          R"( for a bad
-argument, )" + std::to_string(not_finite_status) +
+argument, )" +
+         std::to_string(not_finite_status) +
          R"( when the state became non-finite (the step and the quantity
 said on standard error, no row of it written), )" +
          std::to_string(Output::failure_status) + R"( when writing failed (one
@@ -148,10 +155,10 @@ struct Span {
 };
 
 Span span_of(const CommandLine& line, const Texts& t, const RunSettings& settings) {
-  at_most_one(line,
-              {given("--years", t.years), given("--days", t.days), given("--seconds", t.seconds),
-               given("--orbits", t.orbits)},
-              "the span");
+  at_most_one(
+      line,
+      {given("--years", t.years), given("--days", t.days), given("--seconds", t.seconds), given("--orbits", t.orbits)},
+      "the span");
   const std::pair<const char*, std::pair<const std::optional<std::string_view>*, double>> decimals[] = {
       {"--years", {&t.years, duration}}, {"--days", {&t.days, seconds_per_day}}, {"--seconds", {&t.seconds, 1}}};
   Span span;

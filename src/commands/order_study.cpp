@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dynamics/integrators.hpp"
-#include "kepler/kepler.hpp"
-#include "dynamics/orbit_run.hpp"
 #include "commands/parallel_runs.hpp"
-#include "reports/programs.hpp"
+#include "dynamics/integrators.hpp"
+#include "dynamics/orbit_run.hpp"
 #include "dynamics/starts.hpp"
+#include "kepler/kepler.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop::study {
 namespace {
@@ -168,6 +168,7 @@ std::vector<OrderRun> order_table(unsigned jobs) {
 
 std::vector<MeasuredOrder> slope_table(const std::vector<OrderRun>& runs) {
   std::vector<MeasuredOrder> orders;
+  orders.reserve(fit_ranges.size());
   for (const FitRange& range : fit_ranges) {
     orders.push_back(measured_order(runs, range));
   }

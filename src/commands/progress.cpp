@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include "commands/formatted.hpp"
+#include "process/ending.hpp"
 #include "process/output.hpp"
 #include "process/timing.hpp"
 
@@ -19,9 +23,27 @@ constexpr double first_look = 0.25;  // s, before which the pace is not judged
 constexpr double long_run = 2;       // s
 constexpr double interval = 0.1;     // s between updates
 
-void to_stderr(const std::string& text) {
+void to_stderr(const char* text, std::size_t size) {
   // Progress is no output the run depends on: a failed write is let be.
-  static_cast<void>(write_all(::write, STDERR_FILENO, text.data(), text.size()));
+  static_cast<void>(write_all(::write, STDERR_FILENO, text, size));
+}
+
+// The line on the terminal now, for a clear that may run in a signal
+// handler or before another line (ending.hpp): no allocation there.
+char blank[160];
+volatile std::sig_atomic_t shown_width = 0;
+
+void blank_out(std::size_t width) {
+  const std::size_t size = std::min(width + 2, sizeof blank);
+  std::fill_n(blank, size, ' ');
+  blank[0] = '\r';
+  blank[size - 1] = '\r';
+  to_stderr(blank, size);
+}
+
+void clear_shown() noexcept {
+  blank_out(static_cast<std::size_t>(shown_width));
+  shown_width = 0;
 }
 
 }  // namespace
@@ -54,15 +76,16 @@ void Progress::check(std::int64_t step) {
     line.append(width_ - width, ' ');
   }
   width_ = width > width_ ? width : width_;
-  to_stderr("\r" + line);
+  line.insert(0, 1, '\r');
+  shown_width = static_cast<std::sig_atomic_t>(width_);
+  undo_at_end(Undo::progress_line, clear_shown);
+  to_stderr(line.data(), line.size());
 }
 
 void Progress::clear() {
   if (width_ != 0) {
-    std::string blank(width_ + 2, ' ');
-    blank.front() = '\r';
-    blank.back() = '\r';
-    to_stderr(blank);
+    // Already cleared where a line went to stderr since.
+    undo_now(Undo::progress_line);
     width_ = 0;
   }
 }

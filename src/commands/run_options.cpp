@@ -113,7 +113,6 @@ double option_number(const CommandLine& line, std::string_view option, std::stri
   line.refuse_value(option, text, why);
 }
 
-
 std::string given(std::string_view option, const std::optional<std::string_view>& text) {
   return text ? std::string{option} + " " + quote(*text) : std::string{};
 }
@@ -193,7 +192,8 @@ void set_run(const CommandLine& line, const RunTexts& t, RunSettings& settings) 
     settings.start = start.value();
     start_options = given("--body", t.body);
   } else if (t.aphelion) {
-    const double aphelion = option_number(line, "--aphelion", *t.aphelion, positive, "the aphelion must be greater than 0");
+    const double aphelion =
+        option_number(line, "--aphelion", *t.aphelion, positive, "the aphelion must be greater than 0");
     const double perihelion =
         option_number(line, "--perihelion", *t.perihelion, positive, "the perihelion must be greater than 0");
     start_options = given("--aphelion", t.aphelion) + " " + given("--perihelion", t.perihelion);
@@ -279,7 +279,8 @@ std::string run_options_help() {
   --form folded|stepwise  the velocity update as helioloop (default) or as
                           helioloop-energy and helioloop-baseline evaluate it
   --body NAME             start at the aphelion of a body, with its mass:
-)" + indented(joined(", ", body_list())) + R"(
+)" + indented(joined(", ", body_list())) +
+         R"(
   --aphelion M            with --perihelion: the orbit's apsides in m, the
                           run starting at aphelion on +x, moving along +y
   --perihelion M          with --aphelion, at most the aphelion
@@ -294,7 +295,8 @@ std::string run_options_help() {
                           the mass then GM/G with G = )" +
          plain(G) + R"(
   --body-mass KG          the orbiting body's mass, for the energy (default
-                          )" + plain(earthmass) +
+                          )" +
+         plain(earthmass) +
          R"(, or the mass of the --body)
 )";
 }

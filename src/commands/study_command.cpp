@@ -8,18 +8,18 @@
 #include "commands/command_line.hpp"
 #include "commands/energy_study.hpp"
 #include "commands/formatted.hpp"
-#include "dynamics/orbit.hpp"
 #include "commands/order_study.hpp"
-#include "process/output.hpp"
 #include "commands/parallel_runs.hpp"
-#include "kepler/elements.hpp"
-#include "process/start_up.hpp"
-#include "reports/programs.hpp"
 #include "commands/run_options.hpp"
 #include "commands/step_search.hpp"
-#include "dynamics/checked.hpp"
 #include "commands/table_output.hpp"
 #include "commands/whole_number.hpp"
+#include "dynamics/checked.hpp"
+#include "dynamics/orbit.hpp"
+#include "kepler/elements.hpp"
+#include "process/output.hpp"
+#include "process/start_up.hpp"
+#include "reports/programs.hpp"
 
 namespace helioloop::tools {
 
@@ -167,8 +167,8 @@ Request parse(int argc, char** argv) {
     set_run(line, run, request.settings);
     at_most_one(line, {given("--orbits", orbits_text), given("--years", years_text)}, "the span");
     if (years_text) {
-      request.settings.span =
-          option_number(line, "--years", *years_text, positive, "the span must be greater than 0") * helioloop::duration;
+      request.settings.span = option_number(line, "--years", *years_text, positive, "the span must be greater than 0") *
+                              helioloop::duration;
     } else {
       std::int64_t orbits = 1;
       if (orbits_text) {
@@ -276,7 +276,6 @@ void write_growth(helioloop::Output& out, unsigned jobs) {
 }  // namespace
 
 int study_command(int argc, char** argv) {
-  helioloop::start_up(program);
   const Request request = parse(argc, argv);
   TableOutput table{program, request.output};
   switch (request.table) {

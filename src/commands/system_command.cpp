@@ -30,7 +30,7 @@
 #include "dynamics/solar_system_start.hpp"
 #include "dynamics/system.hpp"
 #include "dynamics/system_run.hpp"
-#include "process/ending.hpp"
+#include "process/failure.hpp"
 #include "process/output.hpp"
 
 namespace helioloop::tools {
@@ -528,8 +528,7 @@ int system_command(int argc, const char* const* argv) {
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
     out.flush();
-    tell(std::string{program} + ": " + stopped(outcome, *request, system));
-    end_failed(not_finite_status);
+    throw Failure{not_finite_status, std::string{program} + ": " + stopped(outcome, *request, system)};
   }
   watch->finish(outcome, system);
   table->finish();

@@ -6,7 +6,8 @@
 // evaluation of the step (a step's evaluations each see positions that move
 // smoothly from step to step, as the one-body loop's do). A force that
 // needs the velocities says so (needs_velocities); the steppers take it
-// only where the scheme allows (Scheme::velocity_forces).
+// only where the scheme allows (Scheme::velocity_forces), or where the
+// force takes the scheme's leads (takes_force below).
 
 #include <cstddef>
 #include <vector>

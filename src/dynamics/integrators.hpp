@@ -8,10 +8,10 @@
 // starts the next step with it, and only its first step's is evaluated
 // before the loop.
 
-#include "power/inverse_three_halves.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/state.hpp"
 #include "dynamics/vect3d.hpp"
+#include "power/inverse_three_halves.hpp"
 
 namespace helioloop::detail {
 

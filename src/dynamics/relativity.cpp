@@ -104,8 +104,8 @@ bool RelativisticAccelerations::evaluate(std::span<const Vect3d> pos, std::span<
 // Newtonian run is (src/dynamics/fma_copy.hpp): the same bits, sooner.
 // Contraction stays off in here too.
 [[gnu::target("fma"), gnu::flatten]] bool RelativisticAccelerations::evaluate_fma(std::span<const Vect3d> pos,
-                                                                                 std::span<const Vect3d> vel,
-                                                                                 std::span<Vect3d> acc, double lead) {
+                                                                                  std::span<const Vect3d> vel,
+                                                                                  std::span<Vect3d> acc, double lead) {
   return evaluate<Power::exact_fma>(pos, vel, acc, lead);
 }
 #else

@@ -113,8 +113,8 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
                                            const Sampling& sampling, SystemObserver& observer) {
   using Steps = Scheme<method>;
   static_assert(takes_force<method, Force>,
-                "this method evaluates its force between the halves of a kick, where the velocity is not the "
-                "step's: it takes no force that needs the velocities");
+                "this method evaluates its force between two kicks, where the velocity is not the instant's: "
+                "it takes a force that needs the velocities only if the force takes the scheme's leads");
   const double dt = settings.step;
   double kicks[std::size(Steps::kicks)];
   for (std::size_t i = 0; i < std::size(Steps::kicks); ++i) {

@@ -82,7 +82,8 @@ double wide_energy(double r, double v, double m, double central_mass) {
 double wide_apsis_speed(double g, double m, double a, double p) {
   const Scaled aphelion = Scaled::of(a);
   const Scaled perihelion = Scaled::of(p);
-  const Scaled square = (((Scaled{0.5, 2} * Scaled::of(g)) * Scaled::of(m)) * perihelion) / (aphelion * (aphelion + perihelion));
+  const Scaled square =
+      (((Scaled{0.5, 2} * Scaled::of(g)) * Scaled::of(m)) * perihelion) / (aphelion * (aphelion + perihelion));
   return root(square).value();
 }
 

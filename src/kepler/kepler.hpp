@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dynamics/checked.hpp"
-#include "kepler/double_double.hpp"
 #include "dynamics/state.hpp"
+#include "kepler/double_double.hpp"
 
 namespace helioloop {
 

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "kepler/double_double.hpp"
 #include "dynamics/state.hpp"
+#include "kepler/double_double.hpp"
 
 namespace helioloop::kepler {
 

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "process/output.hpp"
-#include "reports/report.hpp"
-#include "process/start_up.hpp"
+#include "process/run_main.hpp"
 #include "process/timing.hpp"
+#include "reports/report.hpp"
 
 namespace helioloop {
 
-int run_program(const Program& program) {
-  start_up(program.name);
+namespace {
+
+int report(const Program& program) {
   Output out{program.name};
   ReportValues values{.settings = program.settings};
   const auto print = [&](Part part) {
@@ -34,6 +35,12 @@ int run_program(const Program& program) {
   values.milliseconds = milliseconds(took);
   print(Part::after_clock);
   return 0;
+}
+
+}  // namespace
+
+int run_program(const Program& program) {
+  return run_main(program.name, [&] { return report(program); });
 }
 
 }  // namespace helioloop

@@ -9,13 +9,16 @@ namespace helioloop {
 
 namespace {
 
-void (*volatile undo_first)() noexcept = nullptr;
+constexpr int undo_kinds = 2;
+void (*volatile undos[undo_kinds])() noexcept = {};
 volatile std::sig_atomic_t handing_over = 0;
 volatile std::sig_atomic_t deferred = 0;
 
 void undo() {
-  if (void (*const first)() noexcept = undo_first; first != nullptr) {
-    first();
+  for (int kind = 0; kind < undo_kinds; ++kind) {
+    if (void (*const each)() noexcept = undos[kind]; each != nullptr) {
+      each();
+    }
   }
 }
 
@@ -31,8 +34,11 @@ void undo() {
 }
 
 extern "C" void on_ending_signal(int signal) {
-  if (handing_over != 0 && deferred == 0) {
-    deferred = signal;
+  // A second signal is no less able to cut a row than the first.
+  if (handing_over != 0) {
+    if (deferred == 0) {
+      deferred = signal;
+    }
     return;
   }
   undo();
@@ -42,7 +48,14 @@ extern "C" void on_ending_signal(int signal) {
 
 }  // namespace
 
-void undo_at_end(void (*undo)() noexcept) { undo_first = undo; }
+void undo_at_end(Undo kind, void (*undo)() noexcept) { undos[static_cast<int>(kind)] = undo; }
+
+void undo_now(Undo kind) {
+  if (void (*const each)() noexcept = undos[static_cast<int>(kind)]; each != nullptr) {
+    undos[static_cast<int>(kind)] = nullptr;
+    each();
+  }
+}
 
 void end_failed(int status) {
   undo();
@@ -62,6 +75,13 @@ void end_signals_between_rows() {
       SIGSTKFLT,
 #endif
   };
+  // Each handler runs with the others held off, so that two signals never
+  // interleave in it.
+  sigset_t all_ending;
+  sigemptyset(&all_ending);
+  for (const int signal : ending) {
+    sigaddset(&all_ending, signal);
+  }
   for (const int signal : ending) {
     struct sigaction now {};
     if (::sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) {
@@ -69,7 +89,7 @@ void end_signals_between_rows() {
     }
     struct sigaction handled {};
     handled.sa_handler = on_ending_signal;
-    sigemptyset(&handled.sa_mask);
+    handled.sa_mask = all_ending;
     // No SA_RESTART: a write blocked on a full pipe returns, so that the
     // signal is taken at once when no row is cut.
     handled.sa_flags = 0;

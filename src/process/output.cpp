@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "process/ending.hpp"
+#include "process/failure.hpp"
 
 namespace helioloop {
 
@@ -29,17 +31,30 @@ std::string os_error_text(int error) {
 }
 
 void tell(std::string_view line) {
+  undo_now(Undo::progress_line);
   std::string text{line};
   text += '\n';
   write_all(::write, STDERR_FILENO, text.data(), text.size());
 }
 
 Output::Output(std::string_view program, int fd, WriteFn write_fn, std::string_view stream, Mode mode)
-    : program_{program}, stream_{stream}, fd_{fd}, write_fn_{write_fn}, mode_{mode} {}
+    : program_{program},
+      stream_{stream},
+      fd_{fd},
+      write_fn_{write_fn},
+      mode_{mode},
+      unwinding_{std::uncaught_exceptions()} {}
 
-Output::~Output() { flush(); }
+Output::~Output() noexcept(false) {
+  if (std::uncaught_exceptions() == unwinding_) {
+    flush();
+  }
+}
 
 void Output::write(std::string_view text) {
+  if (failed_) {
+    return;
+  }
   held_.append(text);
   if (mode_ == Mode::lines) {
     const std::size_t last = held_.rfind('\n');
@@ -61,9 +76,14 @@ void Output::write(std::string_view text) {
 }
 
 void Output::flush() {
-  if (!held_.empty()) {
+  if (!held_.empty() && !failed_) {
     hand_over(held_.size());
   }
+}
+
+void Output::abandon() {
+  failed_ = true;
+  held_.clear();
 }
 
 void Output::hand_over(std::size_t size) {
@@ -116,10 +136,12 @@ int Output::hand_over_rows(const char* data, std::size_t size) const {
   return 0;
 }
 
-void Output::fail(int error) const {
-  tell(program_ + ": failed printing to " + stream_ + ": " +
-       (error == wrote_nothing ? std::string{"failed to write whole buffer"} : os_error_text(error)));
-  end_failed(failure_status);
+void Output::fail(int error) {
+  failed_ = true;
+  held_.clear();
+  throw Failure{failure_status,
+                program_ + ": failed printing to " + stream_ + ": " +
+                    (error == wrote_nothing ? std::string{"failed to write whole buffer"} : os_error_text(error))};
 }
 
 }  // namespace helioloop

@@ -13,7 +13,8 @@ namespace helioloop {
 // errno, then its number.
 std::string os_error_text(int error);
 
-// One line on stderr, whatever becomes of it: the process is about to end.
+// One line on stderr, whatever becomes of it, a progress line on the
+// terminal cleared first (ending.hpp).
 void tell(std::string_view line);
 
 // write(2) returned 0 for a non-empty buffer: no progress and no errno.
@@ -24,11 +25,11 @@ inline constexpr int wrote_nothing = -1;
 int write_all(ssize_t (*write_fn)(int fd, const void* data, std::size_t size), int fd, const char* data,
               std::size_t size);
 
-// A writer on a descriptor, standard output by default. A failure writes
+// A writer on a descriptor, standard output by default. A failure throws a
+// Failure (failure.hpp) of status 101 and the line
 //   <program>: failed printing to stdout: <reason> (os error <errno>)
-// to stderr and ends the process at once with status 101 (end_failed),
-// writing nothing more. A writer on another descriptor names its stream in
-// that line instead.
+// and the writer writes nothing more. A writer on another descriptor names
+// its stream in that line instead.
 //
 // Output::lines, the programs' reports: line-buffered whether the
 // descriptor is a terminal, a pipe or a file; text is held until a line
@@ -57,8 +58,10 @@ class Output {
                   std::string_view stream = "stdout", Mode mode = Mode::lines);
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
-  // Text still held is written out.
-  ~Output();
+  // Text still held is written out, a failure thrown as flush throws it;
+  // but not while an exception thrown since the writer was made is on its
+  // way out: the unfinished text is then dropped.
+  ~Output() noexcept(false);
 
   void write(std::string_view text);
 
@@ -72,10 +75,14 @@ class Output {
 
   void flush();
 
+  // The text still held dropped, and nothing more written: for an output
+  // given up unfinished.
+  void abandon();
+
  private:
   void hand_over(std::size_t size);
   int hand_over_rows(const char* data, std::size_t size) const;
-  [[noreturn]] void fail(int error) const;
+  [[noreturn]] void fail(int error);
 
   std::string program_;
   std::string stream_;
@@ -83,6 +90,8 @@ class Output {
   WriteFn write_fn_;
   Mode mode_;
   std::string held_;
+  bool failed_ = false;
+  int unwinding_;  // exceptions on their way out when the writer was made
 };
 
 }  // namespace helioloop

@@ -13,7 +13,9 @@
 #include <string>
 
 #include "process/ending.hpp"
+#include "process/failure.hpp"
 #include "process/output.hpp"
+#include "process/run_main.hpp"
 
 namespace helioloop {
 
@@ -22,6 +24,7 @@ namespace {
 // Made up front: once memory has run out, nothing more can be allocated.
 char out_of_memory_line[128];
 std::size_t out_of_memory_size = 0;
+std::string program_name;
 std::terminate_handler runtime_terminate = nullptr;
 
 [[noreturn]] void out_of_memory() {
@@ -31,11 +34,22 @@ std::terminate_handler runtime_terminate = nullptr;
 
 // The runtime calls std::terminate with no exception active when it cannot
 // allocate the exception it is about to throw; no code here rethrows outside
-// a handler. An exception that escapes is a fault of the code, and goes to
-// the runtime's own handler, which names it.
+// a handler. A Failure or an Answer that no run_main caught ends the
+// process as run_main would, but for the unwinding (the undo still runs).
+// Another exception that escapes is a fault of the code, and goes to the
+// runtime's own handler, which names it.
 [[noreturn]] void terminated() {
-  if (std::current_exception() == nullptr) {
+  const std::exception_ptr escaped = std::current_exception();
+  if (escaped == nullptr) {
     out_of_memory();
+  }
+  try {
+    std::rethrow_exception(escaped);
+  } catch (const Failure& failure) {
+    end_with(failure);
+  } catch (const Answer& answer) {
+    end_with(program_name, answer);
+  } catch (...) {
   }
   if (runtime_terminate != nullptr) {
     runtime_terminate();
@@ -83,6 +97,7 @@ void prepare_out_of_memory(std::string_view program) {
 void start_up(std::string_view program) {
   // First: the checks below allocate their diagnostics.
   prepare_out_of_memory(program);
+  program_name = program;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1) {
       continue;

@@ -20,7 +20,9 @@ inline constexpr int out_of_memory_status = 1;
 // memory to throw, ends the process with out_of_memory_status after
 //   helioloop: out of memory
 // on stderr, written without allocating; whole lines already written stay,
-// text held for an unfinished line is dropped.
+// text held for an unfinished line is dropped. A Failure or an Answer
+// (failure.hpp) that escapes a main which does not call run_main ends the
+// process as run_main ends it, without the unwinding.
 void start_up(std::string_view program);
 
 }  // namespace helioloop

@@ -19,7 +19,6 @@
 #include <mpfr.h>
 
 #if defined(__linux__)
-#include <sched.h>
 #endif
 
 #include <algorithm>
@@ -33,14 +32,15 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "arguments.hpp"
+#include "commands/parallel_runs.hpp"
 #include "dynamics/orbit_run.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
@@ -296,36 +296,30 @@ struct Worker {
 };
 
 // Runs argument(i) for i in [0, count) over the workers, and tallies.
-void run_list(Tally& tally, long count, int jobs, const std::function<void(Worker&, long)>& check_index) {
-  std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(jobs));
+void run_list(Tally& tally, long count, unsigned jobs, const std::function<void(Worker&, long)>& check_index) {
   long fallbacks = 0;
   std::mutex merge;
-  for (int j = 0; j < jobs; ++j) {
-    threads.emplace_back([&, j] {
-      {
-        Worker w;
-        for (long i = j; i < count; i += jobs) {
-          check_index(w, i);
-        }
-        const std::lock_guard<std::mutex> guard{merge};
-        tally.checked += w.checked;
-        tally.wrong += w.wrong;
-        fallbacks += w.oracle.fallbacks;
-        tally.reports.insert(tally.reports.end(), w.reports.begin(), w.reports.end());
-        for (const Hard& h : w.hardest) {
-          tally.hardest.push_back(h);
-        }
-      }
-      // MPFR keeps caches and a pool of integers for each thread: given back
-      // before the thread ends, or they are lost with it.
-      mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
-      mpfr_free_pool();
-    });
-  }
-  for (std::thread& t : threads) {
-    t.join();
-  }
+  helioloop::tools::share_out(static_cast<std::size_t>(count), jobs,
+                              [&](unsigned /*thread*/, const helioloop::tools::Take& take) {
+                                {
+                                  Worker w;
+                                  for (std::optional<std::size_t> i = take(); i; i = take()) {
+                                    check_index(w, static_cast<long>(*i));
+                                  }
+                                  const std::lock_guard<std::mutex> guard{merge};
+                                  tally.checked += w.checked;
+                                  tally.wrong += w.wrong;
+                                  fallbacks += w.oracle.fallbacks;
+                                  tally.reports.insert(tally.reports.end(), w.reports.begin(), w.reports.end());
+                                  for (const Hard& h : w.hardest) {
+                                    tally.hardest.push_back(h);
+                                  }
+                                }
+                                // MPFR keeps caches and a pool of integers for each thread:
+                                // given back before the thread ends, or they are lost with it.
+                                mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE);
+                                mpfr_free_pool();
+                              });
   std::sort(tally.hardest.begin(), tally.hardest.end(),
             [](const Hard& a, const Hard& b) { return a.distance < b.distance; });
   if (tally.hardest.size() > kept) {
@@ -343,16 +337,6 @@ void run_list(Tally& tally, long count, int jobs, const std::function<void(Worke
   std::fflush(stdout);
 }
 
-int default_jobs() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    return std::max(1, CPU_COUNT(&set));
-  }
-#endif
-  return static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-}
-
 int usage() {
   std::fprintf(stderr, "usage: helioloop-three-halves-mpfr quick|full [--jobs N] [--hard-cases FILE]\n");
   return 2;
@@ -368,15 +352,16 @@ int main(int argc, char** argv) {
   if (list != "quick" && list != "full") {
     return usage();
   }
-  int jobs = default_jobs();
+  unsigned jobs = helioloop::tools::available_cpus();
   std::string hard_cases;
   for (int i = 2; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--jobs" && i + 1 < argc) {
-      jobs = std::atoi(argv[++i]);
-      if (jobs < 1 || jobs > 1024) {
+      const std::optional<unsigned> n = helioloop::tools::jobs_number(argv[++i]);
+      if (!n) {
         return usage();
       }
+      jobs = *n;
     } else if (arg == "--hard-cases" && i + 1 < argc) {
       hard_cases = argv[++i];
     } else {
