@@ -38,21 +38,21 @@ struct SystemSubsteps {
   }
   HELIOLOOP_STEP_INLINE void force(int i) { apart = gravity(pos, vel, g, i) && apart; }
 
-  [[nodiscard]] Field drifted(const Field& with, double h) const {
+  [[nodiscard]] HELIOLOOP_STEP_INLINE Field drifted(const Field& with, double h) const {
     Field p = pos;
     for (std::size_t i = 0; i < p.size(); ++i) {
       p[i] += with[i] * h;
     }
     return p;
   }
-  [[nodiscard]] Field kicked(const Field& by, double factor) const {
+  [[nodiscard]] HELIOLOOP_STEP_INLINE Field kicked(const Field& by, double factor) const {
     Field v = vel;
     for (std::size_t i = 0; i < v.size(); ++i) {
       v[i] += by[i] * factor;
     }
     return v;
   }
-  Field force_at(const Field& at, const Field& moving, int i) {
+  HELIOLOOP_STEP_INLINE Field force_at(const Field& at, const Field& moving, int i) {
     Field f(at.size());
     apart = gravity(at, moving, f, i) && apart;
     return f;
