@@ -122,6 +122,8 @@ TEST(StudyTool, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--table", "search", "--target", "1", "--state", "1.521e11,0,0,0,50000,0"}, "unbound"},
       {{"--table", "search", "--target", "1", "--method", "euler"}, "--method 'euler': the method is one of"},
       {{"--runs", "4"}, "--runs is for --table brouwer"},
+      {{"--tolerance", "1e-9"}, "--tolerance is for --table brouwer"},
+      {{"--table", "brouwer", "--tolerance", "0"}, "--tolerance '0': the tolerance must be greater than 0"},
       {{"--table", "brouwer", "--runs", "1"}, "--runs '1': N is a whole number of runs from 2 to 1000"},
       {{"--table", "brouwer", "--orbits", "0"}, "--orbits '0': N is a whole number of periods from 1 to 10^8"},
       {{"--table", "brouwer", "--method", "rk4"}, "--table brouwer runs its own start and methods"},

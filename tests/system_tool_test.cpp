@@ -172,6 +172,42 @@ TEST(SystemOwnRuns, CountTheirStepsAndEvaluations) {
   EXPECT_LT(loose[1], gr[1]);
 }
 
+// Burrau's Pythagorean problem (G = 1 as GM in SI): at t = 70 the masses 4
+// and 5 a binary of a = 0.557 +- 0.01 and the mass 3 escaping, 28.3 +- 0.5
+// from their barycentre (Szebehely and Peters 1967), the energy kept to
+// 1e-10; its angular momentum starts at 0, so its error is nan.
+TEST(SystemOwnRuns, GaussRadauSolvesBurrausProblem) {
+  const BodiesFile burrau{header + "three,3,1,3,0,0,0,0\nfour,4,-2,-1,0,0,0,0\nfive,5,1,-1,0,0,0,0\n"};
+  const std::vector<std::string> run = {"--bodies", burrau.path(), "--method", "gauss-radau15", "--seconds", "70"};
+  std::vector<std::string> summary_run = run;
+  summary_run.emplace_back("--summary");
+  const test::Outcome summary = system_run(summary_run);
+  ASSERT_EQ(summary.status, 0) << summary.err;
+  ASSERT_EQ(lines(summary.out).size(), 2U);
+  const std::vector<std::string> figures = fields(lines(summary.out)[1]);
+  ASSERT_EQ(figures.size(), 5U);
+  EXPECT_LT(std::fabs(std::stod(figures[2])), 1e-10);
+  EXPECT_EQ(figures[4], "nan");
+  std::vector<std::string> rows_run = run;
+  rows_run.insert(rows_run.end(), {"--every", "100000000"});
+  const test::Outcome o = system_run(rows_run);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> rows = lines(o.out);
+  ASSERT_EQ(rows.size(), 7U);
+  std::vector<std::vector<double>> end;
+  for (std::size_t i = 4; i < 7; ++i) {
+    const std::vector<std::string> f = fields(rows[i]);
+    ASSERT_EQ(f.size(), 8U);
+    end.push_back({std::stod(f[2]), std::stod(f[3]), std::stod(f[5]), std::stod(f[6])});
+  }
+  const double rx = end[2][0] - end[1][0], ry = end[2][1] - end[1][1];
+  const double vx = end[2][2] - end[1][2], vy = end[2][3] - end[1][3];
+  const double a = 1 / (2 / std::hypot(rx, ry) - (vx * vx + vy * vy) / 9);
+  EXPECT_NEAR(a, 0.557, 0.01);
+  const double cx = (4 * end[1][0] + 5 * end[2][0]) / 9, cy = (4 * end[1][1] + 5 * end[2][1]) / 9;
+  EXPECT_NEAR(std::hypot(end[0][0] - cx, end[0][1] - cy), 28.3, 0.5);
+}
+
 // Gauss-Radau's rows are at the ends of its own steps, so the rows asked
 // for change nothing of the run: every step's row, or every 7th, end in the
 // same state to the bit, at the span exactly; and the summary counts the

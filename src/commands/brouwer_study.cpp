@@ -25,12 +25,15 @@ System earth_and_sun(int ulps) {
   for (int k = 0; k < ulps; ++k) {
     start.pos.x = std::nextafter(start.pos.x, std::numeric_limits<double>::infinity());
   }
-  return System{{{"sun", G * defaults.central_mass, {0, 0, 0}, {0, 0, 0}},
-                 {"earth", G * defaults.orbiting_mass, start.pos, start.vel}}};
+  // About their barycentre, which then stays at the origin: no drift of
+  // the whole carries the coordinates, and their rounding, ever further out.
+  return barycentric(System{{{"sun", G * defaults.central_mass, {0, 0, 0}, {0, 0, 0}},
+                             {"earth", G * defaults.orbiting_mass, start.pos, start.vel}}});
 }
 
 double period_of(const System& system) {
-  const Body& earth = system.bodies[1];
+  const System relative = heliocentric(system);
+  const Body& earth = relative.bodies[1];
   return elements_of(system.bodies[0].gm + earth.gm, State{earth.pos, earth.vel}).period;
 }
 

@@ -106,6 +106,8 @@ of semi-implicit beside explicit Euler, or every method's order.
                   ensemble's span in periods (default 1000)
   --runs N        with --table brouwer: the runs of the ensemble, a whole
                   number from 2 to 1000 (default 8)
+  --tolerance T   with --table brouwer: gauss-radau15's step control, a
+                  number > 0 (default 1e-9)
   --years Y       or in Julian years, > 0
 )" + run_options_help() + R"(  --jobs N        run on at most N threads (default: the processors this
                   process may use); the output is the same for every N
@@ -138,7 +140,7 @@ Request parse(int argc, char** argv) {
   // The last of a repeated option counts: values are read once all are in.
   std::optional<std::string_view> table_text;
   std::optional<std::string_view> jobs_text;
-  std::optional<std::string_view> target_text, orbits_text, years_text, runs_text;
+  std::optional<std::string_view> target_text, orbits_text, years_text, runs_text, tolerance_text;
   RunTexts run;
   bool run_given = false;
   for (std::string_view name = line.next(); !name.empty(); name = line.next()) {
@@ -146,6 +148,8 @@ Request parse(int argc, char** argv) {
       run_given = true;
     } else if (name == "--target") {
       target_text = line.value();
+    } else if (name == "--tolerance") {
+      tolerance_text = line.value();
     } else if (name == "--runs") {
       runs_text = line.value();
     } else if (name == "--orbits") {
@@ -177,8 +181,12 @@ Request parse(int argc, char** argv) {
   } else if (table_text && table_text != "steps") {
     line.refuse_value("--table", *table_text, "the table is steps, years, orders, slopes, growth, search or brouwer");
   }
-  if (runs_text && request.table != Table::brouwer) {
-    line.refuse("--runs is for --table brouwer");
+  if ((runs_text || tolerance_text) && request.table != Table::brouwer) {
+    line.refuse(std::string{runs_text ? "--runs" : "--tolerance"} + " is for --table brouwer");
+  }
+  if (tolerance_text) {
+    request.brouwer.tolerance =
+        option_number(line, "--tolerance", *tolerance_text, positive, "the tolerance must be greater than 0");
   }
   if (request.table == Table::brouwer) {
     if (run_given || target_text || years_text) {

@@ -499,7 +499,9 @@ class Watch final : public SystemObserver {
     const Vect3d l = angular_momentum(end);
     std::string row = std::to_string(outcome.steps) + "," + std::to_string(outcome.force_evaluations);
     std::vector<double> figures{(end_energy_ - start_energy_) / std::fabs(start_energy_), largest_,
-                                distance(l, start_momentum_) / start_momentum_.mag()};
+                                // NaN, as said, for a start of none: the bodies at rest.
+                                start_momentum_.mag() == 0 ? std::numeric_limits<double>::quiet_NaN()
+                                                           : distance(l, start_momentum_) / start_momentum_.mag()};
     if (request_.energies) {
       figures.insert(figures.end(), {start_energy_, end_energy_});
     }
