@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dynamics/gauss_radau_run.hpp"
+
 namespace helioloop::study {
 
 inline constexpr std::string_view brouwer_columns =
@@ -20,7 +22,7 @@ struct BrouwerSettings {
   std::int64_t orbits = 1000;  // of the two-body period
   int runs = 8;
   double leapfrog_step = 21600;  // s, a quarter day
-  double tolerance = 1e-9;       // gauss-radau15's
+  double tolerance = AdaptiveRun{}.tolerance;  // gauss-radau15's
 };
 
 // One row a method and a mark (1, 2, 5, 10, 20, ... orbits up to the span,

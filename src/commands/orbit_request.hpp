@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "dynamics/gauss_radau_run.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 
@@ -19,7 +20,7 @@ struct OrbitRequest {
   RunSettings settings{};
   std::int64_t steps = 0;  // that the run makes, counted before it; 0 for gauss-radau15, whose steps are its own
   std::optional<OwnRun> own;  // a method with a run of its own, for settings.method
-  double tolerance = 1e-9;    // gauss-radau15's, as AdaptiveRun's default
+  double tolerance = AdaptiveRun{}.tolerance;  // gauss-radau15's
   double first_step = 0;      // s, gauss-radau15's; 0 for its default
   std::optional<std::int64_t> every;
   bool energy_deviation = false;
