@@ -152,8 +152,8 @@ TEST(SystemBenchmark, EachMethodMakesItsSteps) {
 // nodes, at least one), its energy kept to round-off, a looser tolerance
 // taking fewer steps.
 TEST(SystemOwnRuns, CountTheirStepsAndEvaluations) {
-  const std::vector<double> wh = summary_of(
-      {"--bodies", benchmark, "--method", "wisdom-holman", "--step", benchmark_step, "--steps", "1000"});
+  const std::vector<double> wh =
+      summary_of({"--bodies", benchmark, "--method", "wisdom-holman", "--step", benchmark_step, "--steps", "1000"});
   ASSERT_EQ(wh.size(), 5U);
   EXPECT_EQ(wh[0], 1000);
   EXPECT_EQ(wh[1], 1001);

@@ -21,7 +21,7 @@ inline constexpr std::string_view brouwer_columns =
 struct BrouwerSettings {
   std::int64_t orbits = 1000;  // of the two-body period
   int runs = 8;
-  double leapfrog_step = 21600;  // s, a quarter day
+  double leapfrog_step = 21600;                // s, a quarter day
   double tolerance = AdaptiveRun{}.tolerance;  // gauss-radau15's
 };
 

@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "commands/formatted.hpp"
-#include "dynamics/gauss_radau_run.hpp"
-#include "dynamics/wisdom_holman.hpp"
 #include "commands/orbit_columns.hpp"
 #include "commands/run_steps.hpp"
 #include "commands/table_output.hpp"
+#include "dynamics/gauss_radau_run.hpp"
 #include "dynamics/system_run.hpp"
 #include "dynamics/wide_range.hpp"
+#include "dynamics/wisdom_holman.hpp"
 #include "process/ending.hpp"
 #include "process/failure.hpp"
 
@@ -136,9 +136,9 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
     element_steps_ =
         request.own == OwnRun::gauss_radau15
             ? 1
-            : std::max(std::int64_t{1}, static_cast<std::int64_t>(std::fmin(
-                                            start_elements_.period / request.settings.dt / samples_per_period,
-                                            static_cast<double>(most_steps))));
+            : std::max(std::int64_t{1}, static_cast<std::int64_t>(
+                                            std::fmin(start_elements_.period / request.settings.dt / samples_per_period,
+                                                      static_cast<double>(most_steps))));
     a_trend_ = SecularTrend{start_elements_.period};
     argp_trend_ = SecularTrend{start_elements_.period};
     a_trend_.add(0, start_elements_.a);
@@ -184,7 +184,8 @@ bool OrbitWatch::sample(std::int64_t step, double time, const System& system) {
 
 void OrbitWatch::collided(std::int64_t step, double time) {
   progress_.clear();
-  failure_ = when(step, time) + " meets the central body at the origin: the run is stopped there, with no row for that step";
+  failure_ =
+      when(step, time) + " meets the central body at the origin: the run is stopped there, with no row for that step";
 }
 
 void OrbitWatch::lost(std::int64_t step) {
@@ -324,8 +325,10 @@ int orbit_command(int argc, char** argv) {
   const OrbitRequest& request = *request_held;
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t daily =
-      request.own == OwnRun::gauss_radau15 ? 1 : std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
-                                                                                 static_cast<double>(most_steps)))));
+      request.own == OwnRun::gauss_radau15
+          ? 1
+          : std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(
+                                          seconds_per_day / request.settings.dt, static_cast<double>(most_steps)))));
   const auto table = std::make_unique<TableOutput>(program, request.output);
   Output& out = table->out();
   // The header before the run, so that a lost output is told at once.

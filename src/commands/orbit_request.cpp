@@ -213,8 +213,8 @@ OrbitRequest orbit_request(int argc, char** argv) {
   // The last of a repeated option counts: numbers are read once all are in.
   Texts t;
   const std::pair<const char*, std::optional<std::string_view> Texts::*> valued[] = {
-      {"--step", &Texts::step},       {"--years", &Texts::years},   {"--days", &Texts::days},
-      {"--seconds", &Texts::seconds}, {"--orbits", &Texts::orbits}, {"--every", &Texts::every},
+      {"--step", &Texts::step},           {"--years", &Texts::years},   {"--days", &Texts::days},
+      {"--seconds", &Texts::seconds},     {"--orbits", &Texts::orbits}, {"--every", &Texts::every},
       {"--tolerance", &Texts::tolerance},
   };
   const std::pair<const char*, bool OrbitRequest::*> flags[] = {
@@ -268,11 +268,11 @@ OrbitRequest orbit_request(int argc, char** argv) {
     line.refuse("--tolerance sets gauss-radau15's step control; the fixed-step methods' error is set by --step");
   }
   if (t.tolerance) {
-    request.tolerance = option_number(line, "--tolerance", *t.tolerance, positive, "the tolerance must be greater than 0");
+    request.tolerance =
+        option_number(line, "--tolerance", *t.tolerance, positive, "the tolerance must be greater than 0");
   }
   if (request.own && t.run.form) {
-    line.refuse("--form sets a fixed-step method's velocity update; " + std::string{*t.run.method} +
-                " has its own");
+    line.refuse("--form sets a fixed-step method's velocity update; " + std::string{*t.run.method} + " has its own");
   }
   if (adaptive && t.step) {
     request.first_step = settings.dt;

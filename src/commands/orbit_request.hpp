@@ -18,10 +18,10 @@ inline constexpr int not_finite_status = 3;
 
 struct OrbitRequest {
   RunSettings settings{};
-  std::int64_t steps = 0;  // that the run makes, counted before it; 0 for gauss-radau15, whose steps are its own
+  std::int64_t steps = 0;     // that the run makes, counted before it; 0 for gauss-radau15, whose steps are its own
   std::optional<OwnRun> own;  // a method with a run of its own, for settings.method
   double tolerance = AdaptiveRun{}.tolerance;  // gauss-radau15's
-  double first_step = 0;      // s, gauss-radau15's; 0 for its default
+  double first_step = 0;                       // s, gauss-radau15's; 0 for its default
   std::optional<std::int64_t> every;
   bool energy_deviation = false;
   bool exact_error = false;

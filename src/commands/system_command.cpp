@@ -165,8 +165,8 @@ struct Request {
   System system;
   std::optional<OwnRun> own;  // a method with a run of its own, for the method below
   double tolerance = AdaptiveRun{}.tolerance;
-  double first_step = 0;  // s, gauss-radau15's; 0 for its default
-  double span = 0;        // s, gauss-radau15's
+  double first_step = 0;        // s, gauss-radau15's; 0 for its default
+  double span = 0;              // s, gauss-radau15's
   std::optional<double> epoch;  // TDB Julian date of the start
   ForceModel force = ForceModel::newtonian;
   double start_energy = 0;  // G·E, m⁵/s⁴

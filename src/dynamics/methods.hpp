@@ -48,7 +48,7 @@ struct OwnRunName {
   const char* name;  // as the user commands give it
   int order;         // of its global error
   bool symplectic;
-  bool adaptive;     // chooses its own steps, to a tolerance
+  bool adaptive;  // chooses its own steps, to a tolerance
 };
 
 inline constexpr OwnRunName own_run_names[] = {
