@@ -7,6 +7,8 @@
 
 namespace helioloop::radau {
 
+// The tables keep their triangles, a row a line.
+// clang-format off
 // h_0..h_7: 0 and the roots of (P_7(x) + P_8(x))/(1 + x) mapped to (0, 1).
 inline constexpr std::array<double, 8> nodes{{
     0,
@@ -22,32 +24,36 @@ inline constexpr std::array<double, 8> nodes{{
 // r(n, m) = 1/(h_n − h_m) for 0 <= m < n <= 7, row n after row n − 1:
 // entry n·(n − 1)/2 + m.
 inline constexpr std::array<double, 28> inverse_differences{{
-    0x1.1c618574b517bp4, 0x1.6314ac07f6a9ap2, 0x1.021c2b5e4af6fp3, 0x1.6afdfcc2a4aefp1, 0x1.afe76c59caa8ap1,
-    0x1.73439c0b4562bp2, 0x1.d3e03b89d73cfp0, 0x1.04c014a3946fbp1, 0x1.5cdb4a576d57ap1, 0x1.48fffc3fdf2e6p2,
+    0x1.1c618574b517bp4,
+    0x1.6314ac07f6a9ap2, 0x1.021c2b5e4af6fp3,
+    0x1.6afdfcc2a4aefp1, 0x1.afe76c59caa8ap1, 0x1.73439c0b4562bp2,
+    0x1.d3e03b89d73cfp0, 0x1.04c014a3946fbp1, 0x1.5cdb4a576d57ap1, 0x1.48fffc3fdf2e6p2,
     0x1.5cac8b52e27b1p0, 0x1.799c3c56b4e9dp0, 0x1.ce1e8b86f5ae8p0, 0x1.4f714afea15ccp1, 0x1.56247c4b878b4p2,
-    0x1.212921ce4baffp0, 0x1.34c8b7028f418p0, 0x1.6b1448c75e4d5p0, 0x1.e092f6d7c8a42p0, 0x1.7a82c7145ec17p1,
-    0x1.a787c6413556bp2, 0x1.05e3166485188p0, 0x1.15e18175af101p0, 0x1.41177c7d3aff5p0, 0x1.99ab118ef2216p0,
-    0x1.296bab4a3e0d2p1, 0x1.0709d7d8d5e3cp2, 0x1.5b12a584540e2p3,
+    0x1.212921ce4baffp0, 0x1.34c8b7028f418p0, 0x1.6b1448c75e4d5p0, 0x1.e092f6d7c8a42p0, 0x1.7a82c7145ec17p1, 0x1.a787c6413556bp2,
+    0x1.05e3166485188p0, 0x1.15e18175af101p0, 0x1.41177c7d3aff5p0, 0x1.99ab118ef2216p0, 0x1.296bab4a3e0d2p1, 0x1.0709d7d8d5e3cp2, 0x1.5b12a584540e2p3,
 }};
 
 // c(j, k) for 0 <= k < j <= 6, the coefficient of τ^(k+1) in
 // τ·(τ − h_1)···(τ − h_j) (c(j, j) = 1 is left out): entry j·(j − 1)/2 + k.
 inline constexpr std::array<double, 21> g_to_b{{
-    -0x1.cce7242fd9812p-5,  0x1.4c4b384151c1ep-7,  -0x1.e45bd12f4f32cp-3, -0x1.d4b3379a1992dp-9, 0x1.7f2161e152586p-4,
-    -0x1.2da22e635a1aep-1,  0x1.007370e57b89dp-9,  -0x1.c08e5e7efcf23p-5, 0x1.a9dcc2e57fbbfp-2,  -0x1.22e359c4a74d8p0,
-    -0x1.7893e98a2a997p-10, 0x1.595cd739ee74fp-5,  -0x1.70bdf2d91dd44p-2, 0x1.4009e0866d488p0,   -0x1.ded88c802f1fcp0,
-    0x1.4d64672378b3dp-10,  -0x1.3d865cb429919p-5, 0x1.71a0161ae20fep-2,  -0x1.7785b93619434p0,  0x1.73fc45dfb9889p1,
-    -0x1.60be78a0a92f1p1,
+    -0x1.cce7242fd9812p-5,
+    0x1.4c4b384151c1ep-7, -0x1.e45bd12f4f32cp-3,
+    -0x1.d4b3379a1992dp-9, 0x1.7f2161e152586p-4, -0x1.2da22e635a1aep-1,
+    0x1.007370e57b89dp-9, -0x1.c08e5e7efcf23p-5, 0x1.a9dcc2e57fbbfp-2, -0x1.22e359c4a74d8p0,
+    -0x1.7893e98a2a997p-10, 0x1.595cd739ee74fp-5, -0x1.70bdf2d91dd44p-2, 0x1.4009e0866d488p0, -0x1.ded88c802f1fcp0,
+    0x1.4d64672378b3dp-10, -0x1.3d865cb429919p-5, 0x1.71a0161ae20fep-2, -0x1.7785b93619434p0, 0x1.73fc45dfb9889p1, -0x1.60be78a0a92f1p1,
 }};
 
 // d(j, k) for 0 <= j < k <= 6, with g_j = b_j + Σ_{k>j} d(j, k)·b_k:
 // entry k·(k − 1)/2 + j.
 inline constexpr std::array<double, 21> b_to_g{{
-    0x1.cce7242fd9812p-5,  0x1.9ee7bd5f249p-9,    0x1.e45bd12f4f32cp-3, 0x1.757f83047d1ecp-13, 0x1.7722d9e44e93cp-5,
-    0x1.2da22e635a1aep-1,  0x1.50392d238405bp-17, 0x1.144b8b5c061cdp-7, 0x1.039e6f5c0b72fp-2,  0x1.22e359c4a74d8p0,
-    0x1.2eab281d37645p-21, 0x1.9106110af09c6p-10, 0x1.90baa1e56027dp-4, 0x1.c0216120faaf2p-1,  0x1.ded88c802f1fcp0,
-    0x1.107669a72b0ebp-25, 0x1.21b6dca35a7eap-12, 0x1.27255aa2a25aap-5, 0x1.27498c3d6d93p-1,   0x1.1fd1c1aad40f1p1,
-    0x1.60be78a0a92f1p1,
+    0x1.cce7242fd9812p-5,
+    0x1.9ee7bd5f249p-9, 0x1.e45bd12f4f32cp-3,
+    0x1.757f83047d1ecp-13, 0x1.7722d9e44e93cp-5, 0x1.2da22e635a1aep-1,
+    0x1.50392d238405bp-17, 0x1.144b8b5c061cdp-7, 0x1.039e6f5c0b72fp-2, 0x1.22e359c4a74d8p0,
+    0x1.2eab281d37645p-21, 0x1.9106110af09c6p-10, 0x1.90baa1e56027dp-4, 0x1.c0216120faaf2p-1, 0x1.ded88c802f1fcp0,
+    0x1.107669a72b0ebp-25, 0x1.21b6dca35a7eap-12, 0x1.27255aa2a25aap-5, 0x1.27498c3d6d93p-1, 0x1.1fd1c1aad40f1p1, 0x1.60be78a0a92f1p1,
 }};
+// clang-format on
 
 }  // namespace helioloop::radau
