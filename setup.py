@@ -25,7 +25,7 @@ class CMakeBuild(build_ext):
         if not build:
             build = os.path.abspath(os.path.join(self.build_temp, "cmake"))
             subprocess.run(["cmake", "-S", source, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
-                            "-DHELIOLOOP_BENCH=OFF", "-DHELIOLOOP_PYTHON=ON",
+                            "-DHELIOLOOP_BENCH=OFF", "-DHELIOLOOP_PYTHON_MODULE=ON",
                             f"-DPython_EXECUTABLE={sys.executable}"], check=True)
         subprocess.run(["cmake", "--build", build, "--target", "helioloop_python", "-j", jobs], check=True)
         built = os.path.join(build, "python", "helioloop")

@@ -72,20 +72,37 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed_centre(System& system, const FixedSte
 }
 #endif
 
+// Each run's loop in a frame of its own, apart from run()'s: inlined there,
+// the portable copy's locals (a kilobyte over the methods) stood under the
+// FMA copy's frame, and an observer writes its rows on top of both.
+[[gnu::noinline]] RunOutcome run_newtonian_portable(System& system, const FixedStepRun& settings,
+                                                    const Sampling& sampling, SystemObserver& observer) {
+  return run_newtonian<native_power>(system, settings, sampling, observer);
+}
+[[gnu::noinline]] RunOutcome run_fixed_centre_portable(System& system, const FixedStepRun& settings,
+                                                       const FixedCentre& model, const Sampling& sampling,
+                                                       SystemObserver& observer) {
+  return run_fixed_centre<native_power>(system, settings, model, sampling, observer);
+}
+[[gnu::noinline]] RunOutcome run_relativistic(System& system, const FixedStepRun& settings, const Sampling& sampling,
+                                              SystemObserver& observer) {
+  detail::RelativisticForce gravity{system, detail::forces(settings.method)};
+  return run_method(system, gravity, settings, sampling, observer);
+}
+
 }  // namespace
 
 RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, SystemObserver& observer) {
   check(system, settings);
   if (settings.force == ForceModel::relativistic) {
-    detail::RelativisticForce gravity{system, detail::forces(settings.method)};
-    return run_method(system, gravity, settings, sampling, observer);
+    return run_relativistic(system, settings, sampling, observer);
   }
 #if defined(HELIOLOOP_FMA_COPY)
   if (detail::has_fma()) {
     return run_newtonian_fma(system, settings, sampling, observer);
   }
 #endif
-  return run_newtonian<native_power>(system, settings, sampling, observer);
+  return run_newtonian_portable(system, settings, sampling, observer);
 }
 
 RunOutcome run(System& system, const FixedStepRun& settings, const FixedCentre& model, const Sampling& sampling,
@@ -100,7 +117,7 @@ RunOutcome run(System& system, const FixedStepRun& settings, const FixedCentre& 
     return run_fixed_centre_fma(system, settings, model, sampling, observer);
   }
 #endif
-  return run_fixed_centre<native_power>(system, settings, model, sampling, observer);
+  return run_fixed_centre_portable(system, settings, model, sampling, observer);
 }
 
 }  // namespace helioloop
