@@ -78,6 +78,7 @@ std::vector<double> errors_of(std::size_t method, int ulps, const BrouwerSetting
   System system = earth_and_sun(ulps);
   const double period = period_of(earth_and_sun(0));
   std::vector<double> times;
+  times.reserve(at.size());
   for (const std::int64_t m : at) {
     times.push_back(static_cast<double>(m) * period);
   }
