@@ -12,18 +12,22 @@
 
 namespace helioloop {
 
-namespace {
-
-void check(const System& system, const FixedStepRun& settings) {
+void check_fixed_steps(const System& system, double step, std::int64_t steps) {
   if (const auto f = fault(system)) {
     throw std::invalid_argument(describe(*f, system));
   }
-  if (!(std::isfinite(settings.step) && settings.step > 0)) {
+  if (!(std::isfinite(step) && step > 0)) {
     throw std::invalid_argument("the step is not a positive finite number of seconds");
   }
-  if (settings.steps < 0) {
+  if (steps < 0) {
     throw std::invalid_argument("the step count is negative");
   }
+}
+
+namespace {
+
+void check(const System& system, const FixedStepRun& settings) {
+  check_fixed_steps(system, settings.step, settings.steps);
 }
 
 // Forced inline down to the run's loop, so that an FMA copy below carries

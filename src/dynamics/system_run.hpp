@@ -63,6 +63,10 @@ struct RunOutcome {
 // step that is not a positive finite number or a negative step count.
 RunOutcome run(System& system, const FixedStepRun& settings, const Sampling& sampling, SystemObserver& observer);
 
+// Throws std::invalid_argument, naming the fault, where the system or a
+// run of steps whole steps of step seconds cannot be run.
+void check_fixed_steps(const System& system, double step, std::int64_t steps);
+
 // The one-body programs' model on the same driver: bodies[0], at rest at the
 // origin, fixed there as the central mass (kg) of the given velocity form,
 // every other body feeling it alone (settings.force is not read).

@@ -125,15 +125,7 @@ bool correct(Jacobi& jacobi, System& scratch, Interaction& interaction, std::vec
 }  // namespace
 
 RunOutcome run(System& system, const WisdomHolmanRun& settings, const Sampling& sampling, SystemObserver& observer) {
-  if (const auto f = fault(system)) {
-    throw std::invalid_argument(describe(*f, system));
-  }
-  if (!(std::isfinite(settings.step) && settings.step > 0)) {
-    throw std::invalid_argument("the step is not a positive finite number of seconds");
-  }
-  if (settings.steps < 0) {
-    throw std::invalid_argument("the step count is negative");
-  }
+  check_fixed_steps(system, settings.step, settings.steps);
   const std::size_t n = system.bodies.size();
   const double dt = settings.step;
   const double half = dt * 0.5;
