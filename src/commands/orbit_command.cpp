@@ -11,10 +11,10 @@
 #include "commands/orbit_columns.hpp"
 #include "commands/run_steps.hpp"
 #include "commands/table_output.hpp"
+#include "dynamics/system_run.hpp"
 #include "dynamics/wide_range.hpp"
 #include "process/ending.hpp"
 #include "process/failure.hpp"
-#include "dynamics/system_run.hpp"
 
 namespace helioloop::tools {
 
@@ -128,9 +128,10 @@ OrbitWatch::OrbitWatch(const OrbitRequest& request, Output& out, std::int64_t ev
   if (request.summary && request.elements) {
     // Enough samples of an orbit for its means, few enough to cost little
     // beside the run.
-    element_steps_ = std::max(std::int64_t{1}, static_cast<std::int64_t>(std::fmin(
-                                                   start_elements_.period / request.settings.dt / samples_per_period,
-                                                   static_cast<double>(most_steps))));
+    element_steps_ =
+        std::max(std::int64_t{1},
+                 static_cast<std::int64_t>(std::fmin(start_elements_.period / request.settings.dt / samples_per_period,
+                                                     static_cast<double>(most_steps))));
     a_trend_ = SecularTrend{start_elements_.period};
     argp_trend_ = SecularTrend{start_elements_.period};
     a_trend_.add(0, start_elements_.a);
@@ -195,8 +196,8 @@ bool OrbitWatch::at(std::int64_t step, double time, const Vect3d& pos, const Vec
   if (!unbound_said_ && s.e >= 0) {
     unbound_said_ = true;
     progress_.clear();
-    tell(std::string{program} + ": " + when(step_, s.time) + " leaves the orbit unbound: its energy, " +
-         shortest(s.e) + " J, is 0 or more; the run goes on");
+    tell(std::string{program} + ": " + when(step_, s.time) + " leaves the orbit unbound: its energy, " + shortest(s.e) +
+         " J, is 0 or more; the run goes on");
   }
   last_ = s;
   if (request_.summary) {
@@ -311,8 +312,8 @@ int orbit_command(int argc, char** argv) {
   const OrbitRequest& request = *request_held;
   // The steps nearest to a day, 1 or more; past the run's steps, one row.
   const std::int64_t daily =
-      std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(
-                                    seconds_per_day / request.settings.dt, static_cast<double>(most_steps)))));
+      std::max(std::int64_t{1}, static_cast<std::int64_t>(std::llround(std::fmin(seconds_per_day / request.settings.dt,
+                                                                                 static_cast<double>(most_steps)))));
   const auto table = std::make_unique<TableOutput>(program, request.output);
   Output& out = table->out();
   // The header before the run, so that a lost output is told at once.
