@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "dynamics/bodies.hpp"
+#include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
 #include "dynamics/system_run.hpp"
 #include "outer_planets.hpp"
@@ -198,7 +200,32 @@ void BM_particles(benchmark::State& state) {
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The benchmark problem by each method, for what a method's own sub-steps
+// add to its force evaluations (per_evaluation against the semi-implicit
+// run's).
+constexpr std::int64_t method_steps = 200000;
+
+void BM_outer_planets_method(benchmark::State& state) {
+  const MethodName& method = method_names[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(method.name);
+  System system = outer::system();
+  RunOutcome out{};
+  for (auto _ : state) {
+    system = outer::system();
+    Quiet quiet;
+    out = run(system, {method.method, ForceModel::newtonian, outer::step, method_steps}, {}, quiet);
+    benchmark::DoNotOptimize(out);
+  }
+  if (out.end != RunEnd::finished) {
+    state.SkipWithError("the run did not finish");
+  }
+  state.counters["per_evaluation"] =
+      benchmark::Counter(static_cast<double>(out.force_evaluations),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_outer_planets_engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_outer_planets_method)->DenseRange(0, std::size(method_names) - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_outer_planets_plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_solar_system_engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_solar_system_plain)->Unit(benchmark::kMillisecond);

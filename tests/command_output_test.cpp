@@ -402,7 +402,9 @@ TEST_F(OutputReplaced, StandardOutputsOwnFileIsStandardOutput) {
   for (const std::string& name : {std::string{"/dev/stdout"}, std::string{"/dev/fd/1"}, file_}) {
     SCOPED_TRACE(name);
     std::ofstream{file_} << "LOG\n";
-    const Outcome o = test::run("/bin/sh", {.args = {"-c", orbit + "'" + name + "' >> '" + file_ + "'"}});
+    std::string script = orbit;
+    script.append("'").append(name).append("' >> '").append(file_).append("'");
+    const Outcome o = test::run("/bin/sh", {.args = {"-c", script}});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(contents(), "LOG\n" + table.out);
     EXPECT_EQ(entries(), std::vector<std::string>{"table.csv"});

@@ -84,7 +84,7 @@ Prose that names --summa is no option.
                             true};
 
 // What each argument reads as, "name=value" for an option with one.
-std::vector<std::string> read(std::vector<std::string> args) {
+std::vector<std::string> read(const std::vector<std::string>& args) {
   std::vector<const char*> argv{"cmd"};
   for (const std::string& arg : args) {
     argv.push_back(arg.c_str());
@@ -101,9 +101,9 @@ std::vector<std::string> read(std::vector<std::string> args) {
   return seen;
 }
 
-std::string refusal(std::vector<std::string> args) {
+std::string refusal(const std::vector<std::string>& args) {
   try {
-    read(std::move(args));
+    read(args);
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.status(), tools::usage_status);
     return failure.what();

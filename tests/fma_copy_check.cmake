@@ -1,15 +1,22 @@
 # The exact-power build's FMA copy of the run must carry the power's fused
 # multiply-adds as instructions, not as calls to libm's fma: about thirty in
 # each of the year loop's four instantiations (g++ 12: 120, clang++ 14: 116).
-#   cmake -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DMINIMUM=64 -P fma_copy_check.cmake
+# The same for the system runs' copies in system_run.cpp, in every build.
+#   cmake -DOBJDUMP=objdump -DOBJECTS="a.o;b.o" -DMINIMUM=64 [-DSOURCE=orbit -DCOPY=run_orbit_fma] -P fma_copy_check.cmake
+if(NOT SOURCE)
+  set(SOURCE orbit)
+endif()
+if(NOT COPY)
+  set(COPY run_orbit_fma)
+endif()
 set(object "")
 foreach(candidate IN LISTS OBJECTS)
-  if(candidate MATCHES "/orbit\\.cpp\\.o$")
+  if(candidate MATCHES "/${SOURCE}\\.cpp\\.o$")
     set(object "${candidate}")
   endif()
 endforeach()
 if(NOT object)
-  message(FATAL_ERROR "no orbit.cpp object among: ${OBJECTS}")
+  message(FATAL_ERROR "no ${SOURCE}.cpp object among: ${OBJECTS}")
 endif()
 execute_process(COMMAND "${OBJDUMP}" -dr --no-show-raw-insn "${object}" OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR listing STREQUAL "")
@@ -24,7 +31,7 @@ set(calls 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^[0-9a-f]+ <([^>]*)>:$")
     set(inside OFF)
-    if(CMAKE_MATCH_1 MATCHES "run_orbit_fma")
+    if(CMAKE_MATCH_1 MATCHES "${COPY}")
       set(inside ON)
       set(seen ON)
     endif()

@@ -124,7 +124,7 @@ TEST(GaussRadau15, BurrausThreeBodiesEndAsABinaryAndAnEscape) {
   ASSERT_TRUE(run.advance_to(70, forces));
   const auto x = run.positions();
   const auto v = run.velocities();
-  const auto at = [](std::span<const double> s, int body) {
+  const auto at = [](std::span<const double> s, std::size_t body) {
     return Vect3d{s[3 * body], s[3 * body + 1], s[3 * body + 2]};
   };
   double kinetic = 0, potential = 0;

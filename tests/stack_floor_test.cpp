@@ -27,7 +27,7 @@ namespace {
 
 constexpr int runs = 100;
 constexpr int allowed_by_chance = 5;
-constexpr rlim_t stack = 16 * 1024;
+constexpr rlim_t stack = rlim_t{16} * 1024;
 
 // /bin/true under a name of path's length, in a folder of its own; empty
 // where it cannot be made.

@@ -264,6 +264,10 @@ TEST_P(SystemRows, StartThenEveryNthStepAndTheLast) {
       for (std::size_t k = 2; k < 8; ++k) {
         const double value = std::strtod(got[k].c_str(), nullptr);
         ASSERT_TRUE(std::isfinite(value));
+        // Written as glibc's printf writes it.
+        char printed[32];
+        std::snprintf(printed, sizeof printed, "%.17g", value);
+        EXPECT_EQ(got[k], printed);
         if (c.steps[s] == 0) {
           EXPECT_EQ(test::bits(value), test::bits(std::strtod(body[k].c_str(), nullptr))) << k;
         }

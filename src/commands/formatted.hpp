@@ -3,6 +3,8 @@
 // printf's conversions into a string, for the tools, which print through the
 // programs' own writer and so fail on a lost write as the programs do.
 
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -24,6 +26,19 @@ std::string formatted(const char* format, Args... args) {
   std::string text(static_cast<std::size_t>(size), '\0');
   std::snprintf(text.data(), text.size() + 1, format, args...);
   return text;
+}
+
+// A figure as printf's %.17g writes it (to_chars with a precision is
+// specified so; a NaN's sign, which glibc shows, written here), in a few
+// bytes of stack where printf takes kilobytes: rows are written from within
+// a run, help texts from within the parse, and a small stack holds both.
+inline void append_figure(std::string& text, double value) {
+  if (std::isnan(value)) {
+    text += std::signbit(value) ? "-nan" : "nan";
+    return;
+  }
+  char digits[32];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr);
 }
 
 }  // namespace helioloop::tools

@@ -36,7 +36,9 @@ template <std::size_t n>
 void append(std::string& row, const std::array<std::optional<double>, n>& values) {
   for (const std::optional<double>& v : values) {
     row += row.empty() ? "" : ",";
-    row += v ? formatted("%.17g", *v) : "";
+    if (v) {
+      append_figure(row, *v);
+    }
   }
 }
 
@@ -44,7 +46,7 @@ template <std::size_t n>
 void append(std::string& row, const std::array<double, n>& values) {
   for (const double v : values) {
     row += row.empty() ? "" : ",";
-    row += formatted("%.17g", v);
+    append_figure(row, v);
   }
 }
 

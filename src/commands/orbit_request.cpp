@@ -24,7 +24,11 @@ namespace {
 constexpr const char* program = "helioloop-orbit";
 constexpr double seconds_per_day = 86400;
 
-std::string number(double value) { return formatted("%.17g", value); }
+std::string number(double value) {
+  std::string text;
+  append_figure(text, value);
+  return text;
+}
 
 const double default_step = programs::simulator.dt;
 // The programs' span, in the unit --years counts.

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -386,8 +388,19 @@ Request parse(int argc, const char* const* argv) {
   return request;
 }
 
-// Any NaN as "nan", whatever its sign: the summary's where a start's figure is 0.
-std::string number(double value) { return std::isnan(value) ? "nan" : formatted("%.17g", value); }
+// A figure to 17 significant digits, as printf's %.17g writes it (to_chars
+// with a precision is specified so), but in a few bytes of stack where
+// printf takes kilobytes: the rows are written from within the run, below
+// its frames, and a small stack must hold them all. Any NaN as "nan",
+// whatever its sign: the summary's where a start's figure is 0.
+void append_number(std::string& text, double value) {
+  if (std::isnan(value)) {
+    text += "nan";
+    return;
+  }
+  char digits[32];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr);
+}
 
 double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y - b.y, a.z - b.z}.mag(); }
 
@@ -431,7 +444,7 @@ class Watch final : public SystemObserver {
     }
     for (const double figure : figures) {
       row += ',';
-      row += number(figure);
+      append_number(row, figure);
     }
     out_.line(row);
   }
@@ -441,15 +454,23 @@ class Watch final : public SystemObserver {
  private:
   void write(double time, const System& system) {
     const double days = time / seconds_per_day;
-    std::string day = number(days);
+    std::string day;
+    append_number(day, days);
     if (request_.epoch) {
       day += ',';
-      day += number(*request_.epoch + days);
+      append_number(day, *request_.epoch + days);
     }
+    std::string row;
     for (const Body& b : system.bodies) {
-      out_.write(
-          day + "," + b.name +
-          formatted(",%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z));
+      row = day;
+      row += ',';
+      row += b.name;
+      for (const double figure : {b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z}) {
+        row += ',';
+        append_number(row, figure);
+      }
+      row += '\n';
+      out_.write(row);
     }
   }
 
@@ -489,26 +510,28 @@ std::string stopped(const RunOutcome& outcome, const Request& request, const Sys
 }  // namespace
 
 int system_command(int argc, const char* const* argv) {
-  Request request = parse(argc, argv);
-  System& system = request.system;
-  TableOutput table{program, request.output};
-  Output& out = table.out();
+  // The request, the output and the watch on the heap, not in this frame,
+  // which is below every frame of the run.
+  const auto request = std::make_unique<Request>(parse(argc, argv));
+  System& system = request->system;
+  const auto table = std::make_unique<TableOutput>(program, request->output);
+  Output& out = table->out();
   // The header before the run, so that a lost output is told at once.
-  out.line(header(request));
+  out.line(header(*request));
   out.flush();
-  Watch watch{request, out};
+  const auto watch = std::make_unique<Watch>(*request, out);
   const FixedStepRun settings{
-      .method = request.method, .force = request.force, .step = request.step, .steps = request.steps};
-  const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, watch);
+      .method = request->method, .force = request->force, .step = request->step, .steps = request->steps};
+  const RunOutcome outcome = run(system, settings, Sampling{.every_steps = 1}, *watch);
   if (outcome.end == RunEnd::collision || outcome.end == RunEnd::not_finite) {
-    watch.clear_progress();
+    watch->clear_progress();
     // The rows before it are the run's and go out; an --output file is not
     // replaced by a failed run.
     out.flush();
-    throw Failure{not_finite_status, std::string{program} + ": " + stopped(outcome, request, system)};
+    throw Failure{not_finite_status, std::string{program} + ": " + stopped(outcome, *request, system)};
   }
-  watch.finish(outcome, system);
-  table.finish();
+  watch->finish(outcome, system);
+  table->finish();
   return 0;
 }
 

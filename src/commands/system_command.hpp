@@ -6,7 +6,8 @@
 
 namespace helioloop::tools {
 
-// The whole command after start-up: its status.
+// The whole command, for run_main (process/run_main.hpp): its status, or
+// the Failure (2, 3 or 101) or the Answer (--help, --version) it throws.
 int system_command(int argc, const char* const* argv);
 
 }  // namespace helioloop::tools

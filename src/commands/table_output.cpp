@@ -73,8 +73,13 @@ int follow_links(std::string& path) {
       return ENAMETOOLONG;
     }
     named_path.resize(static_cast<std::size_t>(size));
-    path = named_path.front() == '/' || path.find('/') == std::string::npos ? named_path
-                                                                            : directory_of(path) + "/" + named_path;
+    if (named_path.front() == '/' || path.find('/') == std::string::npos) {
+      path = named_path;
+    } else {
+      path = directory_of(path);
+      path += '/';
+      path += named_path;
+    }
   }
 }
 

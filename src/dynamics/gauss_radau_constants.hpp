@@ -7,6 +7,8 @@
 
 namespace helioloop::radau {
 
+// The tables keep their triangles, a row a line.
+// clang-format off
 // h_0..h_7: 0 and the roots of (P_7(x) + P_8(x))/(1 + x) mapped to (0, 1).
 inline constexpr std::array<double, 8> nodes{{
     0,
@@ -52,5 +54,6 @@ inline constexpr std::array<double, 21> b_to_g{{
     0x1.2eab281d37645p-21, 0x1.9106110af09c6p-10, 0x1.90baa1e56027dp-4, 0x1.c0216120faaf2p-1, 0x1.ded88c802f1fcp0,
     0x1.107669a72b0ebp-25, 0x1.21b6dca35a7eap-12, 0x1.27255aa2a25aap-5, 0x1.27498c3d6d93p-1, 0x1.1fd1c1aad40f1p1, 0x1.60be78a0a92f1p1,
 }};
+// clang-format on
 
 }  // namespace helioloop::radau

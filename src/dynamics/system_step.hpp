@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 
 #include "dynamics/forces.hpp"
 #include "dynamics/integrators.hpp"
@@ -37,27 +38,49 @@ struct SystemSubsteps {
     }
   }
   HELIOLOOP_STEP_INLINE void force(int i) { apart = gravity(pos, vel, g, i) && apart; }
-
-  [[nodiscard]] Field drifted(const Field& with, double h) const {
-    Field p = pos;
-    for (std::size_t i = 0; i < p.size(); ++i) {
-      p[i] += with[i] * h;
-    }
-    return p;
-  }
-  [[nodiscard]] Field kicked(const Field& by, double factor) const {
-    Field v = vel;
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      v[i] += by[i] * factor;
-    }
-    return v;
-  }
-  Field force_at(const Field& at, const Field& moving, int i) {
-    Field f(at.size());
-    apart = gravity(at, moving, f, i) && apart;
-    return f;
-  }
 };
+
+// Scheme<Method::rk4>::step over fields, its stages in buffers kept from
+// step to step: built anew each stage, whole states cost more than a small
+// system's forces (the one-body program's RK4 ran 3.7 times as long). Body
+// by body, the same products and sums in the scheme's order; one position
+// buffer serves every stage, each used only by its stage's evaluation.
+struct Rk4Stages {
+  explicit Rk4Stages(std::size_t n) : x(n), v2(n), v3(n), v4(n), g1(n), g2(n), g3(n), g4(n) {}
+  Field x, v2, v3, v4, g1, g2, g3, g4;
+};
+
+template <class Force>
+HELIOLOOP_STEP_INLINE void rk4_step(SystemSubsteps<Force>& s, Rk4Stages& w, const double* k, const double* d) {
+  const std::size_t n = s.pos.size();
+  const auto stage = [&](const Field& v, const Field& g, double drift, double kick, Field& to) HELIOLOOP_STEP_LAMBDA {
+    for (std::size_t i = 0; i < n; ++i) {
+      w.x[i] = s.pos[i];
+      w.x[i] += v[i] * drift;
+      to[i] = s.vel[i];
+      to[i] += g[i] * kick;
+    }
+  };
+  s.apart = s.gravity(s.pos, s.vel, w.g1, 0) && s.apart;
+  stage(s.vel, w.g1, d[0], k[0], w.v2);
+  s.apart = s.gravity(w.x, w.v2, w.g2, 1) && s.apart;
+  stage(w.v2, w.g2, d[0], k[0], w.v3);
+  s.apart = s.gravity(w.x, w.v3, w.g3, 2) && s.apart;
+  stage(w.v3, w.g3, d[1], k[1], w.v4);
+  s.apart = s.gravity(w.x, w.v4, w.g4, 3) && s.apart;
+  for (std::size_t i = 0; i < n; ++i) {
+    Vect3d slope = s.vel[i];
+    slope += w.v2[i] * 2;
+    slope += w.v3[i] * 2;
+    slope += w.v4[i];
+    Vect3d pull = w.g1[i];
+    pull += w.g2[i] * 2;
+    pull += w.g3[i] * 2;
+    pull += w.g4[i];
+    s.pos[i] += slope * d[2];
+    s.vel[i] += pull * k[2];
+  }
+}
 
 // Whether x is an infinity or a NaN (its exponent all ones), as an integer
 // to add up: a test with no branch, which a loop over bodies vectorizes.
@@ -152,8 +175,13 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
     ++outcome.force_evaluations;
   }
   std::int64_t next_time = 1;
+  [[maybe_unused]] const auto stages = method == Method::rk4 ? std::make_unique<Rk4Stages>(n) : nullptr;
   for (std::int64_t step = 1; step <= settings.steps; ++step) {
-    Steps::step(s, kicks, drifts);
+    if constexpr (method == Method::rk4) {
+      rk4_step(s, *stages, kicks, drifts);
+    } else {
+      Steps::step(s, kicks, drifts);
+    }
     outcome.force_evaluations += Steps::forces;
     if (!s.apart) [[unlikely]] {
       outcome.first = gravity.first();

@@ -45,7 +45,9 @@ Output::Output(std::string_view program, int fd, WriteFn write_fn, std::string_v
       mode_{mode},
       unwinding_{std::uncaught_exceptions()} {}
 
-Output::~Output() noexcept(false) {
+// A flush that fails throws its Failure out of the destructor, on purpose:
+// the run ends with it, and no exception is on its way out then.
+Output::~Output() noexcept(false) {  // NOLINT(bugprone-exception-escape)
   if (std::uncaught_exceptions() == unwinding_) {
     flush();
   }

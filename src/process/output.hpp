@@ -61,7 +61,7 @@ class Output {
   // Text still held is written out, a failure thrown as flush throws it;
   // but not while an exception thrown since the writer was made is on its
   // way out: the unfinished text is then dropped.
-  ~Output() noexcept(false);
+  ~Output() noexcept(false);  // NOLINT(bugprone-exception-escape)
 
   void write(std::string_view text);
 
