@@ -69,6 +69,12 @@ TEST(KeplerDrift, MeetsTheExactOrbitOverManyPeriods) {
 // Hyperbolic orbits against the hyperbolic Kepler equation in long double:
 // M = e·sinh F − F, from perihelion, out to far past it and back.
 TEST(KeplerDrift, HyperbolicOrbitsMeetTheirKeplerEquation) {
+  // Near e = 1 the oracle's a and e lose to cancellation what long double
+  // has beyond double; where it has nothing (armhf), the oracle is no
+  // oracle. The drift's bits there are the pinned runs' to hold.
+  if (std::numeric_limits<long double>::digits <= std::numeric_limits<double>::digits) {
+    GTEST_SKIP() << "long double is no wider than double on this target";
+  }
   for (const double e_named : {1.0001, 1.01, 1.5, 3.0, 30.0}) {
     const double q = 1e11;  // m, perihelion
     const double vq = std::sqrt(sun_gm * (e_named + 1) / q);
