@@ -2,7 +2,7 @@
 
 // The fixed-step driver over a system, for any force type and method: the
 // method's Scheme, the sub-steps it names done body by body. For the
-// library's own sources (src/dynamics/system_run.cpp); callers take run().
+// library's own sources (src/dynamics/system_run_*.cpp); callers take run().
 
 #include <bit>
 #include <cmath>
@@ -201,6 +201,18 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
     }
   }
   return ended(RunEnd::finished, settings.steps);
+}
+
+// run_fixed for the run-time method. Forced inline down to the run's loop,
+// so that an FMA copy carries the whole of it in its own instructions:
+// flattening alone left some methods' loops out of line, their fused
+// multiply-adds calls to the library's fma.
+template <class Force>
+HELIOLOOP_STEP_INLINE RunOutcome run_method(System& system, Force& gravity, const FixedStepRun& settings,
+                                            const Sampling& sampling, SystemObserver& observer) {
+  return with_method(settings.method, [&](auto method) HELIOLOOP_STEP_LAMBDA {
+    return run_fixed<decltype(method)::value>(system, gravity, settings, sampling, observer);
+  });
 }
 
 }  // namespace helioloop::detail
