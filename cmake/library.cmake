@@ -2,21 +2,18 @@
 # (include/helioloop/) hold data and declarations only, so that nothing a
 # consumer compiles computes a figure of a run and no consumer's flags
 # (-ffp-contract=fast, -march=native, -std=gnu++20) can change its bits.
-# The physics is compiled a second time for it, position-independent, and
-# the programs keep their own copy as it was.
+# It is the programs' own physics, the very objects they link.
 
 # Position-independent, for a consumer's shared library and the Python
-# module; without semantic interposition, so that the compiler still
-# inlines the library's own functions as it does in the programs' copy.
+# module, in every build: an executable links such objects as well, and the
+# physics is compiled once for both (under the sanitizers its system runs
+# take minutes). Without semantic interposition, so that the compiler still
+# inlines the library's own functions into each other as it does for an
+# executable.
 check_cxx_compiler_flag(-fno-semantic-interposition HELIOLOOP_HAS_NO_SEMANTIC_INTERPOSITION)
-add_library(helioloop_physics_pic OBJECT ${HELIOLOOP_PHYSICS_SOURCES})
-set_target_properties(helioloop_physics_pic PROPERTIES POSITION_INDEPENDENT_CODE ON)
-target_include_directories(helioloop_physics_pic PUBLIC ${PROJECT_SOURCE_DIR}/src)
+set_target_properties(helioloop_physics PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(HELIOLOOP_HAS_NO_SEMANTIC_INTERPOSITION)
-  target_compile_options(helioloop_physics_pic PUBLIC -fno-semantic-interposition)
-endif()
-if(HELIOLOOP_EXACT_POW)
-  target_compile_definitions(helioloop_physics_pic PUBLIC HELIOLOOP_EXACT_POW)
+  target_compile_options(helioloop_physics PRIVATE -fno-semantic-interposition)
 endif()
 
 set(helioloop_public_headers helioloop.hpp kepler.hpp power.hpp run.hpp system.hpp)
@@ -30,7 +27,7 @@ configure_file(${PROJECT_SOURCE_DIR}/include/helioloop/config.hpp.in
 
 # An executable is already called helioloop: the library's target has
 # another name, its file and its exported name are helioloop.
-add_library(helioloop_library STATIC src/library/api.cpp $<TARGET_OBJECTS:helioloop_physics_pic>)
+add_library(helioloop_library STATIC src/library/api.cpp $<TARGET_OBJECTS:helioloop_physics>)
 add_library(helioloop::helioloop ALIAS helioloop_library)
 set_target_properties(helioloop_library PROPERTIES OUTPUT_NAME helioloop EXPORT_NAME helioloop
                                                    POSITION_INDEPENDENT_CODE ON)
