@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "dynamics/forces.hpp"
@@ -144,6 +147,136 @@ TEST(SystemInvariants, FaultsInTheirOrder) {
       if (*c.text != '\0') {
         EXPECT_EQ(describe(*f, c.system), c.text);
       }
+    }
+  }
+}
+
+// energy() as it reads, over every pair: the terms of two test particles
+// with the others, in the same order.
+double every_pair_energy(const System& system) {
+  const std::vector<Body>& b = system.bodies;
+  double kinetic = 0;
+  for (const Body& body : b) {
+    kinetic += (body.gm * body.vel.sumsq()) * 0.5;
+  }
+  double potential = 0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    for (std::size_t j = i + 1; j < b.size(); ++j) {
+      potential += (b[i].gm * b[j].gm) / (b[j].pos - b[i].pos).mag();
+    }
+  }
+  return kinetic - potential;
+}
+
+// Test particles among massive bodies in any order, GM +0 and −0: a term
+// of two of them is ±0, or NaN where they are at a distance of 0 or of
+// NaN, and the energy is every pair's to the bit, NaNs and all.
+TEST(SystemInvariants, EnergyLeavesOutNoTermThatCounts) {
+  const auto with = [](auto change) {
+    System s = four_bodies();
+    for (int k = 0; k < 6; ++k) {
+      const double a = 0.7 * k;
+      s.bodies.push_back({"probe",
+                          k % 2 == 0 ? 0.0 : -0.0,
+                          {4e11 * std::cos(a), 3e11 * std::sin(a), 1e9 * k},
+                          {-1e4 * std::sin(a), 1.2e4 * std::cos(a), 10.0 * k}});
+    }
+    // Massive bodies after test particles too, each summed where it stands.
+    s.bodies.insert(s.bodies.begin() + 5, {"moon", 4.9e12, {-1.2e10, 1.504e11, 1.1e8}, {-29000.0, -1400.0, 5.0}});
+    s.bodies.push_back({"mars", 4.28e13, {2.0e11, 6.0e10, -3.0e9}, {-6000.0, 24000.0, 500.0}});
+    change(s);
+    return s;
+  };
+  const auto nothing = [](System&) {};
+  struct Case {
+    const char* name;
+    System system;
+  };
+  const System planets = with([](System& s) { std::erase_if(s.bodies, [](const Body& b) { return b.gm == 0; }); });
+  const Case cases[] = {
+      {"planets alone", planets},
+      {"planets and test particles", with(nothing)},
+      {"the last body massive, the first a test particle",
+       with([](System& s) { std::swap(s.bodies.front(), s.bodies.back()); })},
+      // Terms of like size, whose sum rounds otherwise in another order.
+      {"thirty of like GM among test particles", with([](System& s) {
+         for (int k = 0; k < 30; ++k) {
+           const double a = 2.1 * k;
+           const auto at = static_cast<std::ptrdiff_t>((5 * k) % (s.bodies.size() + 1));
+           s.bodies.insert(s.bodies.begin() + at, {"like",
+                                                   1e15 * (1 + 0.01 * k),
+                                                   {1e11 * std::cos(a), 1e11 * std::sin(a), 1e9 * std::sin(3 * a)},
+                                                   {std::sin(a), std::cos(a), 0}});
+         }
+       })},
+      {"test particles alone", with([](System& s) {
+         for (Body& b : s.bodies) b.gm = 0;
+       })},
+      {"two test particles at one place", with([](System& s) { s.bodies[7].pos = s.bodies[4].pos; })},
+      {"at 1e-300 and 0 apart, whose distance squared is 0", with([](System& s) {
+         s.bodies[7].pos = {1e-300, -1e-290, 0};
+         s.bodies[8].pos = {0, 0, 3e-310};
+       })},
+      {"at 1e-150 and 0 apart, a distance", with([](System& s) {
+         s.bodies[7].pos = {1e-150, 0, 0};
+         s.bodies[8].pos = {0, 0, 0};
+       })},
+      {"one test particle far out, its distances infinite", with([](System& s) {
+         s.bodies[7].pos = {1e308, 0, 0};
+       })},
+      {"two far out on either side", with([](System& s) {
+         s.bodies[7].pos = {1e308, 0, 0};
+         s.bodies[8].pos = {-1e308, 0, 0};
+       })},
+      {"one at infinity", with([](System& s) { s.bodies[7].pos.y = test::inf; })},
+      {"two at infinity", with([](System& s) {
+         s.bodies[7].pos.y = test::inf;
+         s.bodies[9].pos.y = test::inf;
+       })},
+      {"a NaN position", with([](System& s) { s.bodies[9].pos.z = test::nan; })},
+      {"a negative and a NaN GM", with([](System& s) {
+         s.bodies[1].gm = -s.bodies[1].gm;
+         s.bodies[2].gm = test::nan;
+       })},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bits(energy(c.system)), bits(every_pair_energy(c.system))) << c.name;
+  }
+  // The NaNs are the pairs' own: two test particles at one place.
+  EXPECT_TRUE(std::isnan(energy(cases[5].system)));
+  EXPECT_TRUE(std::isnan(energy(cases[6].system)));
+  EXPECT_FALSE(std::isnan(energy(cases[7].system)));
+}
+
+// fault() as it reads, over every pair.
+std::optional<std::pair<std::size_t, std::size_t>> every_pair_same_place(const System& system) {
+  const std::vector<Body>& b = system.bodies;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    for (std::size_t j = i + 1; j < b.size(); ++j) {
+      if ((b[i].gm > 0 || b[j].gm > 0) && (b[j].pos - b[i].pos).zero()) {
+        return std::pair{i, j};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The first pair at one place, in the order of every pair, wherever the
+// test particles and the massive bodies stand.
+TEST(SystemInvariants, TheFirstPairAtOnePlace) {
+  // Bodies on three places, massive ones at 0 and 2, the rest test particles.
+  for (unsigned pattern = 0; pattern < 729; ++pattern) {
+    System s;
+    unsigned p = pattern;
+    for (int k = 0; k < 6; ++k, p /= 3) {
+      s.bodies.push_back({"b", k == 0 || k == 2 ? 1.0 : 0.0, {static_cast<double>(p % 3), 0, 0}, {0, 0, 0}});
+    }
+    const auto expected = every_pair_same_place(s);
+    const auto f = fault(s);
+    ASSERT_EQ(f.has_value(), expected.has_value()) << pattern;
+    if (f) {
+      EXPECT_EQ(f->kind, SystemFault::Kind::same_place);
+      EXPECT_EQ(std::pair(f->first, f->second), *expected) << pattern;
     }
   }
 }

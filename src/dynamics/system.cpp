@@ -1,7 +1,10 @@
 #include "dynamics/system.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 namespace helioloop {
 
@@ -34,6 +37,17 @@ System relative_to(const System& system, const Centre& c) {
     b.vel -= c.vel;
   }
   return moved;
+}
+
+// The bodies of GM other than 0 (a NaN's too), in their order.
+std::vector<std::size_t> massive_bodies(const std::vector<Body>& b) {
+  std::vector<std::size_t> massive;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (b[i].gm != 0) {
+      massive.push_back(i);
+    }
+  }
+  return massive;
 }
 
 }  // namespace
@@ -94,16 +108,86 @@ System from_jacobi(const Jacobi& jacobi, const System& like) {
   return system;
 }
 
+namespace {
+
+// Whether every pair of test particles (GM 0) is apart: its distance neither
+// 0 nor NaN, so that its term in energy() is (0·0)/r = ±0.
+bool test_particles_apart(const std::vector<Body>& b) {
+  // The places keyed so that two at a distance of 0 have equal keys: two
+  // coordinates whose difference squares to 0 (|d| < 2^-537) are equal or
+  // both below 2^-480, since two others differ by at least 2^-533.
+  constexpr double tiny = 0x1p-480;
+  const auto key = [](double c) { return std::fabs(c) < tiny ? 0.0 : c; };
+  struct Place {
+    double x, y, z;
+    std::size_t body;
+  };
+  std::vector<Place> places;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (b[i].gm == 0) {
+      if (!b[i].pos.finite()) {
+        return false;
+      }
+      places.push_back({key(b[i].pos.x), key(b[i].pos.y), key(b[i].pos.z), i});
+    }
+  }
+  const auto before = [](const Place& p, const Place& q) {
+    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
+  };
+  std::sort(places.begin(), places.end(), before);
+  for (std::size_t first = 0, last = 0; first < places.size(); first = last) {
+    last = first + 1;
+    while (last < places.size() && !before(places[first], places[last])) {
+      ++last;
+    }
+    for (std::size_t p = first; p < last; ++p) {
+      for (std::size_t q = p + 1; q < last; ++q) {
+        if ((b[places[q].body].pos - b[places[p].body].pos).mag() == 0) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 double energy(const System& system) {
   const std::vector<Body>& b = system.bodies;
   double kinetic = 0;
   for (const Body& body : b) {
     kinetic += (body.gm * body.vel.sumsq()) * 0.5;
   }
+  // Over the pairs (i, j), i < j, in that order.
   double potential = 0;
+  const auto add = [&](std::size_t i, std::size_t j) {
+    potential += (b[i].gm * b[j].gm) / (b[j].pos - b[i].pos).mag();
+  };
+  if (!test_particles_apart(b)) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      for (std::size_t j = i + 1; j < b.size(); ++j) {
+        add(i, j);
+      }
+    }
+    return kinetic - potential;
+  }
+  // Every pair but those of two test particles, whose terms are ±0: the
+  // sum starts at +0, so it is never −0, and adding ±0 leaves it as it is.
+  const std::vector<std::size_t> massive = massive_bodies(b);
+  std::size_t next = 0;  // the first massive body after i
   for (std::size_t i = 0; i < b.size(); ++i) {
-    for (std::size_t j = i + 1; j < b.size(); ++j) {
-      potential += (b[i].gm * b[j].gm) / (b[j].pos - b[i].pos).mag();
+    while (next < massive.size() && massive[next] <= i) {
+      ++next;
+    }
+    if (b[i].gm != 0) {
+      for (std::size_t j = i + 1; j < b.size(); ++j) {
+        add(i, j);
+      }
+    } else {
+      for (std::size_t k = next; k < massive.size(); ++k) {
+        add(i, massive[k]);
+      }
     }
   }
   return kinetic - potential;
@@ -123,9 +207,9 @@ std::optional<SystemFault> fault(const System& system) {
   if (b.empty()) {
     return SystemFault{Kind::no_bodies};
   }
-  bool massive = false;
+  bool any_massive = false;
   for (const Body& body : b) {
-    massive = massive || body.gm > 0;
+    any_massive = any_massive || body.gm > 0;
   }
   for (std::size_t i = 0; i < b.size(); ++i) {
     if (!std::isfinite(b[i].gm) || !b[i].pos.finite() || !b[i].vel.finite()) {
@@ -135,13 +219,28 @@ std::optional<SystemFault> fault(const System& system) {
       return SystemFault{Kind::negative_gm, i};
     }
   }
-  if (!massive) {
+  if (!any_massive) {
     return SystemFault{Kind::no_massive_body};
   }
+  // The pairs (i, j), i < j, in that order, but those of two test particles,
+  // which may share a place.
+  const std::vector<std::size_t> massive = massive_bodies(b);
+  std::size_t next = 0;  // the first massive body after i
   for (std::size_t i = 0; i < b.size(); ++i) {
-    for (std::size_t j = i + 1; j < b.size(); ++j) {
-      if ((b[i].gm > 0 || b[j].gm > 0) && (b[j].pos - b[i].pos).zero()) {
-        return SystemFault{Kind::same_place, i, j};
+    while (next < massive.size() && massive[next] <= i) {
+      ++next;
+    }
+    if (b[i].gm > 0) {
+      for (std::size_t j = i + 1; j < b.size(); ++j) {
+        if ((b[j].pos - b[i].pos).zero()) {
+          return SystemFault{Kind::same_place, i, j};
+        }
+      }
+    } else {
+      for (std::size_t k = next; k < massive.size(); ++k) {
+        if ((b[massive[k]].pos - b[i].pos).zero()) {
+          return SystemFault{Kind::same_place, i, massive[k]};
+        }
       }
     }
   }
