@@ -1,11 +1,13 @@
 // The rows' figures are written without printf, to spare the stack; they
-// must still be printf's own, byte for byte.
+// must still be printf's own, byte for byte, but for a NaN's sign.
 
 #include "commands/formatted.hpp"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -34,9 +36,7 @@ TEST(AppendFigure, WritesWhatGlibcsPercent17gWrites) {
                            limits::min(),
                            limits::denorm_min(),
                            limits::infinity(),
-                           -limits::infinity(),
-                           limits::quiet_NaN(),
-                           -limits::quiet_NaN()};
+                           -limits::infinity()};
   for (const double value : values) {
     char printed[64];
     std::snprintf(printed, sizeof printed, "%.17g", value);
@@ -54,6 +54,20 @@ TEST(AppendFigure, WritesWhatGlibcsPercent17gWrites) {
       append_figure(text, value);
       ASSERT_EQ(text, printed);
     }
+  }
+}
+
+// glibc writes a NaN's sign, which is the processor's choice for a NaN an
+// operation makes (0/0 is −NaN on x86): the rows write "nan" for every one,
+// as the pages say, so that they are the same on every target.
+TEST(AppendFigure, WritesEveryNaNAsNan) {
+  using limits = std::numeric_limits<double>;
+  volatile double zero = 0;
+  for (const double value : {limits::quiet_NaN(), -limits::quiet_NaN(), zero / zero, -(zero / zero),
+                             std::bit_cast<double>(std::uint64_t{0xfff0'0000'0000'0001}), std::nan("7")}) {
+    std::string text = "x,";
+    append_figure(text, value);
+    EXPECT_EQ(text, "x,nan") << std::bit_cast<std::uint64_t>(value);
   }
 }
 

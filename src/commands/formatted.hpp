@@ -29,12 +29,14 @@ std::string formatted(const char* format, Args... args) {
 }
 
 // A figure as printf's %.17g writes it (to_chars with a precision is
-// specified so; a NaN's sign, which glibc shows, written here), in a few
-// bytes of stack where printf takes kilobytes: rows are written from within
-// a run, help texts from within the parse, and a small stack holds both.
+// specified so), in a few bytes of stack where printf takes kilobytes: rows
+// are written from within a run, help texts from within the parse, and a
+// small stack holds both. Any NaN is "nan", as the pages say, where glibc
+// shows its sign: the sign of a NaN that an operation makes is the
+// processor's (0/0 is −NaN on x86, +NaN on ARM), and the output must not be.
 inline void append_figure(std::string& text, double value) {
   if (std::isnan(value)) {
-    text += std::signbit(value) ? "-nan" : "nan";
+    text += "nan";
     return;
   }
   char digits[32];

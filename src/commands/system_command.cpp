@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -445,20 +444,6 @@ Request parse(int argc, const char* const* argv) {
   return request;
 }
 
-// A figure to 17 significant digits, as printf's %.17g writes it (to_chars
-// with a precision is specified so), but in a few bytes of stack where
-// printf takes kilobytes: the rows are written from within the run, below
-// its frames, and a small stack must hold them all. Any NaN as "nan",
-// whatever its sign: the summary's where a start's figure is 0.
-void append_number(std::string& text, double value) {
-  if (std::isnan(value)) {
-    text += "nan";
-    return;
-  }
-  char digits[32];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 17).ptr);
-}
-
 double distance(const Vect3d& a, const Vect3d& b) { return Vect3d{a.x - b.x, a.y - b.y, a.z - b.z}.mag(); }
 
 // Sees every step: writes the sampled rows, or follows the energy for the
@@ -507,7 +492,7 @@ class Watch final : public SystemObserver {
     }
     for (const double figure : figures) {
       row += ',';
-      append_number(row, figure);
+      append_figure(row, figure);
     }
     out_.line(row);
   }
@@ -520,10 +505,10 @@ class Watch final : public SystemObserver {
   void write(double time, const System& system) {
     const double days = time / seconds_per_day;
     std::string day;
-    append_number(day, days);
+    append_figure(day, days);
     if (request_.epoch) {
       day += ',';
-      append_number(day, *request_.epoch + days);
+      append_figure(day, *request_.epoch + days);
     }
     std::string row;
     for (const Body& b : system.bodies) {
@@ -532,7 +517,7 @@ class Watch final : public SystemObserver {
       row += b.name;
       for (const double figure : {b.pos.x, b.pos.y, b.pos.z, b.vel.x, b.vel.y, b.vel.z}) {
         row += ',';
-        append_number(row, figure);
+        append_figure(row, figure);
       }
       row += '\n';
       out_.write(row);
