@@ -32,6 +32,75 @@ void advance(Bodies b, double dt, long steps) {
   }
 }
 
+namespace {
+
+void accelerations(Bodies b, double* ax, double* ay, double* az) {
+  const std::size_t n = b.n;
+  for (std::size_t i = 0; i < n; ++i) {
+    ax[i] = 0;
+    ay[i] = 0;
+    az[i] = 0;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dx = b.x[i] - b.x[j];
+      const double dy = b.y[i] - b.y[j];
+      const double dz = b.z[i] - b.z[j];
+      const double d2 = dx * dx + dy * dy + dz * dz;
+      const double mag = 1 / (d2 * std::sqrt(d2));
+      const double mi = b.gm[i] * mag;
+      const double mj = b.gm[j] * mag;
+      ax[i] -= dx * mj;
+      ay[i] -= dy * mj;
+      az[i] -= dz * mj;
+      ax[j] += dx * mi;
+      ay[j] += dy * mi;
+      az[j] += dz * mi;
+    }
+  }
+}
+
+void kick(Bodies b, const double* ax, const double* ay, const double* az, double h) {
+  for (std::size_t i = 0; i < b.n; ++i) {
+    b.vx[i] += ax[i] * h;
+    b.vy[i] += ay[i] * h;
+    b.vz[i] += az[i] * h;
+  }
+}
+
+void drift(Bodies b, double h) {
+  for (std::size_t i = 0; i < b.n; ++i) {
+    b.x[i] += b.vx[i] * h;
+    b.y[i] += b.vy[i] * h;
+    b.z[i] += b.vz[i] * h;
+  }
+}
+
+}  // namespace
+
+void advance_yoshida4(Bodies b, double* acc, double dt, long steps, double w1, double w0) {
+  double* ax = acc;
+  double* ay = acc + b.n;
+  double* az = acc + 2 * b.n;
+  const double k0 = w1 / 2 * dt;
+  const double k1 = (w0 + w1) / 2 * dt;
+  const double d0 = w1 * dt;
+  const double d1 = w0 * dt;
+  accelerations(b, ax, ay, az);
+  for (long step = 0; step < steps; ++step) {
+    kick(b, ax, ay, az, k0);
+    drift(b, d0);
+    accelerations(b, ax, ay, az);
+    kick(b, ax, ay, az, k1);
+    drift(b, d1);
+    accelerations(b, ax, ay, az);
+    kick(b, ax, ay, az, k1);
+    drift(b, d0);
+    accelerations(b, ax, ay, az);
+    kick(b, ax, ay, az, k0);
+  }
+}
+
 double energy(Bodies b) {
   double e = 0;
   for (std::size_t i = 0; i < b.n; ++i) {

@@ -54,7 +54,7 @@ HELIOLOOP_POWER_INLINE void hinted_one(const double* x, double* out, HintRows ro
 // one, from their hints as they came.
 template <Power products>
 HELIOLOOP_POWER_INLINE void hinted_lanes(const double* x, double* out, HintRows rows, std::size_t k) {
-  const Lanes xs = Lanes::load(x + k);
+  const Lanes xs = Lanes::gather(x + k);
   const Lanes last = Lanes::load(rows.last + k);
   const Lanes before = Lanes::load(rows.before + k);
   const Lanes earlier = Lanes::load(rows.earlier + k);

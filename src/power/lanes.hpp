@@ -46,6 +46,10 @@ class Lanes {
   Lanes(double d) : v_{d, d, d, d} {}  // NOLINT(google-explicit-constructor)
   explicit Lanes(Vector v) : v_{v} {}
 
+  // Lane by lane: where p's entries were just stored one by one, a wide
+  // load waits for the stores to leave the store buffer, where each narrow
+  // one takes its value straight from them.
+  HELIOLOOP_LANES_INLINE static Lanes gather(const double* p) { return Lanes{Vector{p[0], p[1], p[2], p[3]}}; }
   HELIOLOOP_LANES_INLINE static Lanes load(const double* p) {
     Vector v;
     std::memcpy(&v, p, sizeof v);
