@@ -37,23 +37,26 @@ inline constexpr std::size_t padded(std::size_t n) {
 
 namespace three_halves {
 
-template <Power products>
+template <Power products, class Watch>
 HELIOLOOP_POWER_INLINE void hinted_one(const double* x, double* out, HintRows rows, std::size_t k) {
   PowerHint hint{rows.last[k], rows.before[k], rows.earlier[k]};
-  out[k] = inverse_three_halves<products>(x[k], hint);
+  if constexpr (products == Power::platform) {
+    out[k] = inverse_three_halves<products>(x[k], hint);
+  } else {
+    out[k] = hinted<products, Watch>(x[k], hint);
+  }
   rows.last[k] = hint.last;
   rows.before[k] = hint.before;
   rows.earlier[k] = hint.earlier;
 }
 
 #if defined(HELIOLOOP_HAS_LANES)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"  // see lanes.hpp
 // Calls k to k + 3: the long form of refine() on the seed of extrapolated(),
 // usable and certain in every lane, or the lanes it does not settle one by
-// one, from their hints as they came.
-template <Power products>
-HELIOLOOP_POWER_INLINE void hinted_lanes(const double* x, double* out, HintRows rows, std::size_t k) {
+// one, from their hints as they came. A lane it settles counts as the long
+// form's for a Watch (see hinted()); the pads, the lanes past n, do not.
+template <Power products, class Watch>
+HELIOLOOP_POWER_INLINE void hinted_lanes(const double* x, double* out, HintRows rows, std::size_t k, std::size_t n) {
   const Lanes xs = Lanes::gather(x + k);
   const Lanes last = Lanes::load(rows.last + k);
   const Lanes before = Lanes::load(rows.before + k);
@@ -83,26 +86,35 @@ HELIOLOOP_POWER_INLINE void hinted_lanes(const double* x, double* out, HintRows 
         rows.last[k + i] = hints[i];
         rows.before[k + i] = hints[lane_count + i];
         rows.earlier[k + i] = hints[2 * lane_count + i];
-        hinted_one<products>(x, out, rows, k + i);
+        if (k + i < n) {
+          hinted_one<products, Watch>(x, out, rows, k + i);
+        } else {
+          hinted_one<products, Unwatched>(x, out, rows, k + i);
+        }
+      } else if (k + i < n) {
+        Watch::took(Path::long_form);
       }
+    }
+  } else {
+    for (std::size_t i = 0; i < lane_count && k + i < n; ++i) {
+      Watch::took(Path::long_form);
     }
   }
 }
-#pragma GCC diagnostic pop
 #endif
 
-template <Power products>
+template <Power products, class Watch = Unwatched>
 HELIOLOOP_POWER_INLINE void hinted_rows(const double* x, double* out, HintRows rows, std::size_t n) {
 #if defined(HELIOLOOP_HAS_LANES)
   if constexpr (products == Power::exact_fma) {
     for (std::size_t k = 0; k < n; k += lane_count) {
-      hinted_lanes<products>(x, out, rows, k);
+      hinted_lanes<products, Watch>(x, out, rows, k, n);
     }
     return;
   }
 #endif
   for (std::size_t k = 0; k < n; ++k) {
-    hinted_one<products>(x, out, rows, k);
+    hinted_one<products, Watch>(x, out, rows, k);
   }
 }
 

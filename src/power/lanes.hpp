@@ -19,11 +19,6 @@
 #if defined(__GNUC__)
 #define HELIOLOOP_HAS_LANES 1
 #define HELIOLOOP_LANES_INLINE [[gnu::always_inline]] inline
-// Lanes are forced inline and never cross a call, so the warning that a
-// 256-bit vector is passed otherwise without AVX does not concern them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace helioloop::three_halves {
 
 inline constexpr std::size_t lane_count = 4;
@@ -120,5 +115,4 @@ HELIOLOOP_LANES_INLINE Lanes madd(const Lanes& a, const Lanes& b, const Lanes& c
 
 }  // namespace helioloop::three_halves
 
-#pragma GCC diagnostic pop
 #endif
