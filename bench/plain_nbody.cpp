@@ -4,15 +4,28 @@
 
 namespace helioloop::plain {
 
+namespace {
+
+// Body i less body j, and its square.
+struct Separation {
+  double dx, dy, dz, d2;
+};
+
+inline Separation separation(const Bodies& b, std::size_t i, std::size_t j) {
+  const double dx = b.x[i] - b.x[j];
+  const double dy = b.y[i] - b.y[j];
+  const double dz = b.z[i] - b.z[j];
+  return {dx, dy, dz, dx * dx + dy * dy + dz * dz};
+}
+
+}  // namespace
+
 void advance(Bodies b, double dt, long steps) {
   const std::size_t n = b.n;
   for (long step = 0; step < steps; ++step) {
     for (std::size_t i = 0; i < n; ++i) {
       for (std::size_t j = i + 1; j < n; ++j) {
-        const double dx = b.x[i] - b.x[j];
-        const double dy = b.y[i] - b.y[j];
-        const double dz = b.z[i] - b.z[j];
-        const double d2 = dx * dx + dy * dy + dz * dz;
+        const auto [dx, dy, dz, d2] = separation(b, i, j);
         const double mag = dt / (d2 * std::sqrt(d2));
         const double mi = b.gm[i] * mag;
         const double mj = b.gm[j] * mag;
@@ -43,10 +56,7 @@ void accelerations(Bodies b, double* ax, double* ay, double* az) {
   }
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
-      const double dx = b.x[i] - b.x[j];
-      const double dy = b.y[i] - b.y[j];
-      const double dz = b.z[i] - b.z[j];
-      const double d2 = dx * dx + dy * dy + dz * dz;
+      const auto [dx, dy, dz, d2] = separation(b, i, j);
       const double mag = 1 / (d2 * std::sqrt(d2));
       const double mi = b.gm[i] * mag;
       const double mj = b.gm[j] * mag;
@@ -106,10 +116,7 @@ double energy(Bodies b) {
   for (std::size_t i = 0; i < b.n; ++i) {
     e += 0.5 * b.gm[i] * (b.vx[i] * b.vx[i] + b.vy[i] * b.vy[i] + b.vz[i] * b.vz[i]);
     for (std::size_t j = i + 1; j < b.n; ++j) {
-      const double dx = b.x[i] - b.x[j];
-      const double dy = b.y[i] - b.y[j];
-      const double dz = b.z[i] - b.z[j];
-      e -= b.gm[i] * b.gm[j] / std::sqrt(dx * dx + dy * dy + dz * dz);
+      e -= b.gm[i] * b.gm[j] / std::sqrt(separation(b, i, j).d2);
     }
   }
   return e;

@@ -138,19 +138,23 @@ System solar_system() {
 constexpr std::int64_t solar_steps = 200000;
 constexpr double solar_step = 3600;  // s: the Moon's month in 656 steps
 
-void BM_solar_system_engine(benchmark::State& state) {
-  const System start = solar_system();
+// The engine's run of `settings` from start, each round from the start
+// again; its energy must end within `drift` of the start's.
+void engine_rounds(benchmark::State& state, const System& start, const FixedStepRun& settings, double drift) {
   System system = start;
   for (auto _ : state) {
     system = start;
     Quiet quiet;
-    benchmark::DoNotOptimize(
-        run(system, {Method::semi_implicit, ForceModel::newtonian, solar_step, solar_steps}, {}, quiet));
+    benchmark::DoNotOptimize(run(system, settings, {}, quiet));
   }
-  const double drift = std::fabs(energy(system) / energy(start) - 1);
-  if (!(drift < 1e-4)) {
-    state.SkipWithError(("the engine's energy moved by " + std::to_string(drift)).c_str());
+  const double moved = std::fabs(energy(system) / energy(start) - 1);
+  if (!(moved < drift)) {
+    state.SkipWithError(("the engine's energy moved by " + std::to_string(moved)).c_str());
   }
+}
+
+void BM_solar_system_engine(benchmark::State& state) {
+  engine_rounds(state, solar_system(), {Method::semi_implicit, ForceModel::newtonian, solar_step, solar_steps}, 1e-4);
   pairs(state, solar_steps, 55);
 }
 
@@ -177,18 +181,7 @@ constexpr double century_step = 1800;
 System de405_start() { return std::get<System>(tools::read_bodies(solar_system_j2000_csv())); }
 
 void BM_solar_yoshida_engine(benchmark::State& state) {
-  const System start = de405_start();
-  System system = start;
-  for (auto _ : state) {
-    system = start;
-    Quiet quiet;
-    benchmark::DoNotOptimize(
-        run(system, {Method::yoshida4, ForceModel::newtonian, century_step, century_steps}, {}, quiet));
-  }
-  const double drift = std::fabs(energy(system) / energy(start) - 1);
-  if (!(drift < 1e-10)) {
-    state.SkipWithError(("the engine's energy moved by " + std::to_string(drift)).c_str());
-  }
+  engine_rounds(state, de405_start(), {Method::yoshida4, ForceModel::newtonian, century_step, century_steps}, 1e-10);
   pairs(state, 3.0 * century_steps, 55);
 }
 
