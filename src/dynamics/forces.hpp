@@ -164,11 +164,11 @@ class NewtonianGravity {
   std::vector<std::size_t> tests_;
   std::vector<double> gm_;
   std::size_t pairs_ = 0;
-  std::size_t row_ = 0;         // pairs_ padded to whole lanes
-  std::vector<Vect3d> d_;       // each pair's d, in pair order
-  std::vector<double> d2_;      // d·d
-  std::vector<double> s_;       // (d·d)^-1.5
-  std::vector<double> hints_;   // per slot, the rows of the pairs' hints
+  std::size_t row_ = 0;        // pairs_ padded to whole lanes
+  std::vector<Vect3d> d_;      // each pair's d, in pair order
+  std::vector<double> d2_;     // d·d
+  std::vector<double> s_;      // (d·d)^-1.5
+  std::vector<double> hints_;  // per slot, the rows of the pairs' hints
   std::size_t first_ = 0;
   std::size_t second_ = 0;
 };

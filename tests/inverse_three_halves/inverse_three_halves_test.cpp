@@ -504,8 +504,7 @@ struct Row {
   }
   template <Power products, class Watch = three_halves::Unwatched>
   void take() {
-    three_halves::hinted_rows<products, Watch>(x.data(), out.data(), {last.data(), before.data(), earlier.data()},
-                                               n);
+    three_halves::hinted_rows<products, Watch>(x.data(), out.data(), {last.data(), before.data(), earlier.data()}, n);
   }
   std::vector<double> x;
   std::size_t n;
