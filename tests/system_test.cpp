@@ -200,11 +200,12 @@ TEST(SystemInvariants, EnergyLeavesOutNoTermThatCounts) {
        with([](System& s) { std::swap(s.bodies.front(), s.bodies.back()); })},
       // Terms of like size, whose sum rounds otherwise in another order.
       {"thirty of like GM among test particles", with([](System& s) {
-         for (int k = 0; k < 30; ++k) {
-           const double a = 2.1 * k;
+         for (std::size_t k = 0; k < 30; ++k) {
+           const double x = static_cast<double>(k);
+           const double a = 2.1 * x;
            const auto at = static_cast<std::ptrdiff_t>((5 * k) % (s.bodies.size() + 1));
            s.bodies.insert(s.bodies.begin() + at, {"like",
-                                                   1e15 * (1 + 0.01 * k),
+                                                   1e15 * (1 + 0.01 * x),
                                                    {1e11 * std::cos(a), 1e11 * std::sin(a), 1e9 * std::sin(3 * a)},
                                                    {std::sin(a), std::cos(a), 0}});
          }
