@@ -8,7 +8,9 @@ namespace helioloop::detail {
 RunOutcome run_relativistic(System& system, const FixedStepRun& settings, const Sampling& sampling,
                             SystemObserver& observer) {
   RelativisticForce gravity{system, forces(settings.method)};
-  return run_method(system, gravity, settings, sampling, observer);
+  return with_method(settings.method, [&](auto method) {
+    return run_fixed<decltype(method)::value>(system, gravity, settings, sampling, observer);
+  });
 }
 
 }  // namespace helioloop::detail

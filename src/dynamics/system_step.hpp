@@ -203,16 +203,4 @@ HELIOLOOP_STEP_INLINE RunOutcome run_fixed(System& system, Force& gravity, const
   return ended(RunEnd::finished, settings.steps);
 }
 
-// run_fixed for the run-time method. Forced inline down to the run's loop,
-// so that an FMA copy carries the whole of it in its own instructions:
-// flattening alone left some methods' loops out of line, their fused
-// multiply-adds calls to the library's fma.
-template <class Force>
-HELIOLOOP_STEP_INLINE RunOutcome run_method(System& system, Force& gravity, const FixedStepRun& settings,
-                                            const Sampling& sampling, SystemObserver& observer) {
-  return with_method(settings.method, [&](auto method) HELIOLOOP_STEP_LAMBDA {
-    return run_fixed<decltype(method)::value>(system, gravity, settings, sampling, observer);
-  });
-}
-
 }  // namespace helioloop::detail
