@@ -168,6 +168,15 @@ double every_pair_energy(const System& system) {
   return kinetic - potential;
 }
 
+// 3,000 test particles on a grid of 10 km in a plane, at rest.
+void add_grid(System& s) {
+  for (int row = 0; row < 60; ++row) {
+    for (int column = 0; column < 50; ++column) {
+      s.bodies.push_back({"grid", 0, {1e11 + 1e4 * column, 1e4 * row, 0}, {0, 0, 0}});
+    }
+  }
+}
+
 // Test particles among massive bodies in any order, GM +0 and −0: a term
 // of two of them is ±0, or NaN where they are at a distance of 0 or of
 // NaN, and the energy is every pair's to the bit, NaNs and all.
@@ -235,6 +244,12 @@ TEST(SystemInvariants, EnergyLeavesOutNoTermThatCounts) {
          s.bodies[9].pos.y = test::inf;
        })},
       {"a NaN position", with([](System& s) { s.bodies[9].pos.z = test::nan; })},
+      // Enough of them for the places' table to meet collisions.
+      {"3,000 test particles on a grid", with([](System& s) { add_grid(s); })},
+      {"3,000 on a grid, the first and the last at one place", with([](System& s) {
+         add_grid(s);
+         s.bodies.back().pos = s.bodies[12].pos;
+       })},
       {"a negative and a NaN GM", with([](System& s) {
          s.bodies[1].gm = -s.bodies[1].gm;
          s.bodies[2].gm = test::nan;
@@ -247,6 +262,8 @@ TEST(SystemInvariants, EnergyLeavesOutNoTermThatCounts) {
   EXPECT_TRUE(std::isnan(energy(cases[5].system)));
   EXPECT_TRUE(std::isnan(energy(cases[6].system)));
   EXPECT_FALSE(std::isnan(energy(cases[7].system)));
+  EXPECT_FALSE(std::isnan(energy(cases[13].system)));
+  EXPECT_TRUE(std::isnan(energy(cases[14].system)));
 }
 
 // fault() as it reads, over every pair.

@@ -1,8 +1,10 @@
 #include "dynamics/system.hpp"
 
-#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -117,36 +119,41 @@ bool test_particles_apart(const std::vector<Body>& b) {
   // coordinates whose difference squares to 0 (|d| < 2^-537) are equal or
   // both below 2^-480, since two others differ by at least 2^-533.
   constexpr double tiny = 0x1p-480;
-  const auto key = [](double c) { return std::fabs(c) < tiny ? 0.0 : c; };
-  struct Place {
-    double x, y, z;
-    std::size_t body;
-  };
-  std::vector<Place> places;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (b[i].gm == 0) {
-      if (!b[i].pos.finite()) {
+  const auto key = [](double c) { return std::bit_cast<std::uint64_t>(std::fabs(c) < tiny ? 0.0 : c); };
+  std::size_t particles = 0;
+  for (const Body& body : b) {
+    if (body.gm == 0) {
+      if (!body.pos.finite()) {
         return false;
       }
-      places.push_back({key(b[i].pos.x), key(b[i].pos.y), key(b[i].pos.z), i});
+      ++particles;
     }
   }
-  const auto before = [](const Place& p, const Place& q) {
-    return p.x != q.x ? p.x < q.x : p.y != q.y ? p.y < q.y : p.z < q.z;
-  };
-  std::sort(places.begin(), places.end(), before);
-  for (std::size_t first = 0, last = 0; first < places.size(); first = last) {
-    last = first + 1;
-    while (last < places.size() && !before(places[first], places[last])) {
-      ++last;
+  // Each test particle into a table of twice as many slots, by its key;
+  // every one of equal key before it is met on the way to its slot.
+  int shift = 64;
+  std::size_t slots = 1;
+  while (slots < 2 * particles) {
+    slots *= 2;
+    --shift;
+  }
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> table(slots, none);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (b[i].gm != 0) {
+      continue;
     }
-    for (std::size_t p = first; p < last; ++p) {
-      for (std::size_t q = p + 1; q < last; ++q) {
-        if ((b[places[q].body].pos - b[places[p].body].pos).mag() == 0) {
-          return false;
-        }
+    const std::uint64_t x = key(b[i].pos.x), y = key(b[i].pos.y), z = key(b[i].pos.z);
+    const std::uint64_t mixed = (x * 0x9e3779b97f4a7c15) ^ (y * 0xc2b2ae3d27d4eb4f) ^ (z * 0x165667b19e3779f9);
+    std::size_t slot = shift == 64 ? 0 : static_cast<std::size_t>((mixed * 0x9e3779b97f4a7c15) >> shift);
+    for (; table[slot] != none; slot = (slot + 1) & (slots - 1)) {
+      const Body& other = b[table[slot]];
+      if (key(other.pos.x) == x && key(other.pos.y) == y && key(other.pos.z) == z &&
+          (b[i].pos - other.pos).mag() == 0) {
+        return false;
       }
     }
+    table[slot] = i;
   }
   return true;
 }
