@@ -117,15 +117,14 @@ std::map<std::string, double> off_de405(const System& run, const System& ephemer
 }
 
 // The point-mass model does not reach DE405's figures from every epoch:
-// DE405 integrates some 300 asteroids besides, whose pull on the Sun its
-// own states show (the eleven bodies' momentum, which the equations keep,
-// swings by 10⁻⁵ m/s of the Sun's velocity), and whose pull on Mars the
-// model misses too. From 1982 Mars ends a year 1.35 km off DE405; from 1960,
-// 1982 and 2050 Jupiter ends ten years 19.3, 22.7 and 24.3 km off. An
-// independent run of the same equations ends within a metre of this one
-// there (docs/solar-system.md), so each run is held to DE405's figure where
-// the model reaches it and to a little more than its own distance where it
-// does not, and to the independent run's end.
+// DE405 integrates some 300 asteroids besides. From 1982 Mars ends a year
+// 1.35 km off DE405; from 1960, 1982 and 2050 Jupiter ends ten years 19.3,
+// 22.7 and 24.3 km off. An independent run of the same equations ends
+// within a metre of this one there, and with Ceres, Pallas and Vesta added
+// (on orbits fitted to DE405's own barycentre) within 0.6 km and 4.6 km of
+// DE405 from every start (docs/solar-system.md). So each run is held to
+// DE405's figure where the model reaches it and to a little more than its
+// own distance where it does not, and to the independent run's end.
 struct Epoch {
   const char* name;
   double jd;

@@ -189,7 +189,8 @@ def command(description, arguments, run, argv=None, skips=True):
     try:
         return run(ephemeris, args)
     except OSError as error:
-        print(f"{name}: {error.filename}: {error.strerror}", file=sys.stderr)
+        where = "" if error.filename is None else f"{error.filename}: "
+        print(f"{name}: {where}{error.strerror}", file=sys.stderr)
     except (KeyError, ValueError) as error:
         print(f"{name}: {error}", file=sys.stderr)
     return 2
