@@ -9,8 +9,9 @@
   against Standish's J2000 elements (E. M. Standish, "Keplerian Elements for
   Approximate Positions of the Major Planets", JPL, Table 1);
 - the barycentre of the Sun, planets, Pluto, Earth and Moon is the origin
-  (to the asteroids' share, some hundreds of metres), and the Earth lies
-  some 4,700 km from the Earth–Moon barycentre.
+  (to the asteroids' share, some hundreds of metres), the Earth and the
+  Moon weighted by their GMs are the Earth–Moon barycentre, and the Earth
+  lies some 4,700 km from it.
 
 Exits 77 (skipped), naming the Debian package, where the table or
 python3-casacore is missing.
@@ -119,6 +120,10 @@ def barycentre_and_moon(e):
         check(math.hypot(*centre) < 1000.0, f"barycentre at JD {jd}: {math.hypot(*centre)} m from the origin")
         earth, moon = states["earth"][0], states["moon"][0]
         emb, _ = e.state("emb", jd)
+        # The split keeps the Earth–Moon barycentre where DE405 has it, by the GMs.
+        weighted = [(e.gm("earth") * earth[i] + e.gm("moon") * moon[i]) / (e.gm("earth") + e.gm("moon"))
+                    for i in range(3)]
+        check(math.dist(weighted, emb) < 1.0, f"EMB at JD {jd}: the split's is {math.dist(weighted, emb)} m off")
         to_earth = math.dist(earth, emb)
         check(4.2e6 < to_earth < 5.1e6, f"Earth at JD {jd}: {to_earth} m from the EMB")
         check(3.5e8 < math.dist(earth, moon) < 4.1e8, f"Earth–Moon at JD {jd}: {math.dist(earth, moon)} m")
