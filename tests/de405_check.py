@@ -11,7 +11,8 @@
 - the barycentre of the Sun, planets, Pluto, Earth and Moon is the origin
   (to the asteroids' share, some hundreds of metres), the Earth and the
   Moon weighted by their GMs are the Earth–Moon barycentre, and the Earth
-  lies some 4,700 km from it.
+  lies some 4,700 km from it;
+- a reader that stops early ends the script quietly, as it ends a filter.
 
 Exits 77 (skipped), naming the Debian package, where the table or
 python3-casacore is missing.
@@ -19,6 +20,8 @@ python3-casacore is missing.
 
 import math
 import os
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -129,13 +132,27 @@ def barycentre_and_moon(e):
         check(3.5e8 < math.dist(earth, moon) < 4.1e8, f"Earth–Moon at JD {jd}: {math.dist(earth, moon)} m")
 
 
+def stops_quietly_into_a_closed_pipe(_e):
+    # Some 100 KB of states into a reader that takes one line: a filter's
+    # quiet end by SIGPIPE, no traceback and no "Broken pipe".
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "de405.py")
+    writer = subprocess.Popen([sys.executable, script, "2451545.0"] + ["sun"] * 1000,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    writer.stdout.readline()
+    writer.stdout.close()
+    status = writer.wait()
+    said = writer.stderr.read().decode()
+    check(status == -signal.SIGPIPE and said == "", f"de405.py into a closed pipe: status {status}, said {said!r}")
+
+
 def main():
     try:
         e = de405.Ephemeris()
     except de405.MissingTable as error:
         print(f"skipped: {error}")
         return 77
-    checks = (initial_conditions, record_boundaries, velocity_is_derivative, kepler_third_law, barycentre_and_moon)
+    checks = (initial_conditions, record_boundaries, velocity_is_derivative, kepler_third_law, barycentre_and_moon,
+              stops_quietly_into_a_closed_pipe)
     for c in checks:
         c(e)
     print(f"{len(checks)} checks, {len(failures)} failures")

@@ -16,6 +16,7 @@ the order written here, so a state's digits are the same on every machine.
 
 import argparse
 import os
+import signal
 import sys
 
 TABLE = "/usr/share/casacore/data/ephemerides/DE405"
@@ -188,6 +189,13 @@ def command(description, arguments, run, argv=None, skips=True):
         return 2
     try:
         return run(ephemeris, args)
+    except BrokenPipeError:
+        # A reader that stopped early (| head) ends the script as it would
+        # end any filter: quietly, by the signal's own status.
+        sys.stdout = None
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGPIPE)
+        return 141
     except OSError as error:
         where = "" if error.filename is None else f"{error.filename}: "
         print(f"{name}: {where}{error.strerror}", file=sys.stderr)
