@@ -99,16 +99,19 @@ class NewtonianGravity {
   HELIOLOOP_STEP_INLINE bool operator()(const Field& pos, const Field& /*vel*/, Field& g, int slot) {
     const std::size_t m = massive_.size();
     std::size_t k = 0;
+    bool met_any = false;
     for (std::size_t a = 0; a < m; ++a) {
       for (std::size_t b = a + 1; b < m; ++b, ++k) {
         d_[k] = pos[massive_[b]] - pos[massive_[a]];
         d2_[k] = d_[k].sumsq();
+        met_any |= d2_[k] == 0;
       }
     }
     for (const std::size_t t : tests_) {
       for (const std::size_t i : massive_) {
         d_[k] = pos[i] - pos[t];
         d2_[k] = d_[k].sumsq();
+        met_any |= d2_[k] == 0;
         ++k;
       }
     }
@@ -117,7 +120,6 @@ class NewtonianGravity {
     for (std::size_t i = 0; i < g.size(); ++i) {
       g[i] = {0, 0, 0};
     }
-    bool apart = true;
     k = 0;
     // Each body's own sum in a local, the same sums in the same order: in
     // memory, every term would wait for the last one's store.
@@ -127,9 +129,6 @@ class NewtonianGravity {
       Vect3d gi = g[i];
       for (std::size_t b = a + 1; b < m; ++b, ++k) {
         const std::size_t j = massive_[b];
-        if (d2_[k] == 0) [[unlikely]] {
-          apart = met(i, j);
-        }
         const double s = s_[k];
         gi += d_[k] * (s * gm_[j]);
         g[j] -= d_[k] * (s * gm_i);
@@ -139,15 +138,12 @@ class NewtonianGravity {
     for (const std::size_t t : tests_) {
       Vect3d gt = g[t];
       for (const std::size_t i : massive_) {
-        if (d2_[k] == 0) [[unlikely]] {
-          apart = met(i, t);
-        }
         gt += d_[k] * (s_[k] * gm_[i]);
         ++k;
       }
       g[t] = gt;
     }
-    return apart;
+    return !met_any || apart();
   }
 
   [[nodiscard]] std::size_t first() const { return first_; }
@@ -158,6 +154,28 @@ class NewtonianGravity {
     first_ = i < j ? i : j;
     second_ = i < j ? j : i;
     return false;
+  }
+
+  // Where some pair's d·d was 0: the last such pair in the pairs' order
+  // names the two bodies.
+  bool apart() {
+    std::size_t k = 0;
+    bool none = true;
+    for (std::size_t a = 0; a < massive_.size(); ++a) {
+      for (std::size_t b = a + 1; b < massive_.size(); ++b, ++k) {
+        if (d2_[k] == 0) {
+          none = met(massive_[a], massive_[b]);
+        }
+      }
+    }
+    for (const std::size_t t : tests_) {
+      for (const std::size_t i : massive_) {
+        if (d2_[k++] == 0) {
+          none = met(i, t);
+        }
+      }
+    }
+    return none;
   }
 
   std::vector<std::size_t> massive_;
