@@ -585,8 +585,8 @@ TEST(OrbitSummary, CountsEveryForceEvaluation) {
     int forces;  // a step
     int first;   // before the first step
   };
-  const Case cases[] = {{"semi-implicit", 1, 0}, {"explicit", 1, 0},      {"leapfrog", 1, 1},
-                        {"rk4", 4, 0},           {"yoshida4", 3, 1},      {"wisdom-holman", 1, 1}};
+  const Case cases[] = {{"semi-implicit", 1, 0}, {"explicit", 1, 0}, {"leapfrog", 1, 1},
+                        {"rk4", 4, 0},           {"yoshida4", 3, 1}, {"wisdom-holman", 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
     // 10 days of 3 hours, and the first step past them: 81 steps.
@@ -613,7 +613,8 @@ TEST(OrbitSummary, CountsEveryForceEvaluation) {
     std::snprintf(text, sizeof text, "%.17g", v);
     return std::string{text};
   };
-  std::string bodies = "name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s\nsun," + figure(G * sunmass) + ",0,0,0,0,0,0\nhalley,0";
+  std::string bodies =
+      "name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s\nsun," + figure(G * sunmass) + ",0,0,0,0,0,0\nhalley,0";
   for (const char* name : {"x_m", "y_m", "z_m", "vx_m_s", "vy_m_s", "vz_m_s"}) {
     bodies += "," + figure(start.at(0, name));
   }
