@@ -20,6 +20,10 @@ constexpr double safety = 0.25;
 // the accelerations (Rein and Spiegel 2015, §2.4).
 constexpr double settled = 1e-16;
 constexpr int most_rounds = 12;
+// Above any b_6 that rounding alone can make, relative to the accelerations:
+// the 7th divided difference at the nodes amplifies the accelerations'
+// 2^-53 some 10^4-fold, to about 10^-11.
+constexpr double rounding_reach = 1e-8;
 
 // Kahan's compensated sum: sum + add, the rounding carried to the next.
 void add_compensated(double& sum, double& carry, double add) {
@@ -289,9 +293,10 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
     // the rounding of the accelerations, which no smaller step lowers. The
     // floor then stands in for the tolerance where it is the larger, and
     // wears off by 1% a step, so that a tolerance below rounding's reach
-    // cannot shrink the step to nothing.
+    // cannot shrink the step to nothing. No rounding makes b_6 as large as
+    // rounding_reach: a step far too long, whose fit is no fit, is shrunk.
     const double before = std::isinf(rejected_error) ? shrunk_error_ : rejected_error;
-    const bool rounding = error > 0.5 * before;
+    const bool rounding = error > 0.5 * before && error < rounding_reach;
     if (rounding && error > floor_) {
       floor_ = error;
     }
