@@ -1,7 +1,8 @@
 // The engine's runs against a plain C loop of the same problem: the n-body
 // benchmark problem (the Sun and the giant planets) for 5,000,000 steps, the
 // Sun, 8 planets, Pluto and the Moon (55 pairs), and test particles around
-// the Sun and Jupiter, whose cost must grow as their number does. The ratios
+// the Sun and Jupiter, whose cost must grow as their number does, and the
+// 11 bodies of --system solar by yoshida4. The ratios
 // are what counts: bench/rounds.py --ratio (docs/performance.md).
 
 #include <benchmark/benchmark.h>
@@ -12,11 +13,14 @@
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "commands/bodies_file.hpp"
 #include "dynamics/bodies.hpp"
 #include "dynamics/methods.hpp"
 #include "dynamics/orbit.hpp"
+#include "dynamics/solar_system_start.hpp"
 #include "dynamics/system_run.hpp"
 #include "outer_planets.hpp"
 #include "plain_nbody.hpp"
@@ -134,19 +138,23 @@ System solar_system() {
 constexpr std::int64_t solar_steps = 200000;
 constexpr double solar_step = 3600;  // s: the Moon's month in 656 steps
 
-void BM_solar_system_engine(benchmark::State& state) {
-  const System start = solar_system();
+// The engine's run of `settings` from start, each round from the start
+// again; its energy must end within `drift` of the start's.
+void engine_rounds(benchmark::State& state, const System& start, const FixedStepRun& settings, double drift) {
   System system = start;
   for (auto _ : state) {
     system = start;
     Quiet quiet;
-    benchmark::DoNotOptimize(
-        run(system, {Method::semi_implicit, ForceModel::newtonian, solar_step, solar_steps}, {}, quiet));
+    benchmark::DoNotOptimize(run(system, settings, {}, quiet));
   }
-  const double drift = std::fabs(energy(system) / energy(start) - 1);
-  if (!(drift < 1e-4)) {
-    state.SkipWithError(("the engine's energy moved by " + std::to_string(drift)).c_str());
+  const double moved = std::fabs(energy(system) / energy(start) - 1);
+  if (!(moved < drift)) {
+    state.SkipWithError(("the engine's energy moved by " + std::to_string(moved)).c_str());
   }
+}
+
+void BM_solar_system_engine(benchmark::State& state) {
+  engine_rounds(state, solar_system(), {Method::semi_implicit, ForceModel::newtonian, solar_step, solar_steps}, 1e-4);
   pairs(state, solar_steps, 55);
 }
 
@@ -163,6 +171,35 @@ void BM_solar_system_plain(benchmark::State& state) {
     state.SkipWithError(("the plain loop's energy moved by " + std::to_string(drift)).c_str());
   }
   pairs(state, solar_steps, 55);
+}
+
+// The 11 bodies of --system solar (DE405 at J2000) by yoshida4 at 1800 s,
+// Newtonian, for a tenth of the century the target is set for.
+constexpr std::int64_t century_steps = 175320;  // 10 Julian years of 1800 s
+constexpr double century_step = 1800;
+
+System de405_start() { return std::get<System>(tools::read_bodies(solar_system_j2000_csv())); }
+
+void BM_solar_yoshida_engine(benchmark::State& state) {
+  engine_rounds(state, de405_start(), {Method::yoshida4, ForceModel::newtonian, century_step, century_steps}, 1e-10);
+  pairs(state, 3.0 * century_steps, 55);
+}
+
+void BM_solar_yoshida_plain(benchmark::State& state) {
+  const System start = de405_start();
+  Arrays arrays{start, 1, 1};
+  std::vector<double> acc(3 * start.bodies.size());
+  for (auto _ : state) {
+    arrays = Arrays{start, 1, 1};
+    plain::advance_yoshida4(arrays.bodies(), acc.data(), century_step, century_steps, detail::yoshida::w1,
+                            detail::yoshida::w0);
+    benchmark::ClobberMemory();
+  }
+  const double drift = std::fabs(plain::energy(arrays.bodies()) / energy(start) - 1);
+  if (!(drift < 1e-10)) {
+    state.SkipWithError(("the plain loop's energy moved by " + std::to_string(drift)).c_str());
+  }
+  pairs(state, 3.0 * century_steps, 55);
 }
 
 // The Sun, Jupiter and n test particles on circular orbits from 2 to 4 AU:
@@ -229,6 +266,8 @@ BENCHMARK(BM_outer_planets_method)->DenseRange(0, std::size(method_names) - 1)->
 BENCHMARK(BM_outer_planets_plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_solar_system_engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_solar_system_plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_solar_yoshida_engine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_solar_yoshida_plain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_particles)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

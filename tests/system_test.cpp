@@ -325,6 +325,19 @@ TEST(SystemRun, EndsOnTheObserversWordACollisionOrANonFiniteState) {
     EXPECT_EQ(samples.steps, (std::vector<std::int64_t>{0, 1}));
   }
   {
+    // The same between two massive bodies of three, named in body order:
+    // far from the origin, where their pulls are below an ulp too.
+    System s{{{"far", 1e-20, {1e6 + 100, 0, 0}, {0, 0, 0}},
+              {"light", 1e-20, {1e6, 0, 0}, {0, 0, 0}},
+              {"heavy", 1e-20, {1e6 + 2, 0, 0}, {-2, 0, 0}}}};
+    Samples samples;
+    const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 10}, {1, 0}, samples);
+    EXPECT_EQ(out.end, RunEnd::collision);
+    EXPECT_EQ(out.steps, 1);
+    EXPECT_EQ(out.first, 1U);
+    EXPECT_EQ(out.second, 2U);
+  }
+  {
     // A pull that overflows: the velocity is infinite after the first kick,
     // and the position too where the drift follows it (explicit Euler's
     // drift comes first).

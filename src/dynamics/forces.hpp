@@ -16,6 +16,7 @@
 #include "dynamics/system.hpp"
 #include "dynamics/vect3d.hpp"
 #include "power/inverse_three_halves.hpp"
+#include "power/inverse_three_halves_rows.hpp"
 
 namespace helioloop::detail {
 
@@ -82,46 +83,67 @@ class NewtonianGravity {
     }
     const std::size_t m = massive_.size();
     pairs_ = m * (m - 1) / 2 + m * tests_.size();
-    hints_.assign(pairs_ * static_cast<std::size_t>(slots), PowerHint{});
+    row_ = padded(pairs_);
+    d_.assign(pairs_, Vect3d{0, 0, 0});
+    d2_.assign(row_, 1);  // a pad's argument, in the power's fast range
+    s_.assign(row_, 0);
+    hints_.assign(3 * row_ * static_cast<std::size_t>(slots), 0);
   }
 
   [[nodiscard]] static constexpr double kick_factor(double h) { return h; }
 
   // g at the positions pos, by the hints of evaluation `slot`. False where
   // two bodies are at one place (first() and second() name them); g is then
-  // not finite.
+  // not finite. Three passes: each pair's d and d·d; their powers, as a row
+  // by the hinted power's row form; then the sums, pair by pair.
   HELIOLOOP_STEP_INLINE bool operator()(const Field& pos, const Field& /*vel*/, Field& g, int slot) {
-    bool apart = true;
-    PowerHint* hint = hints_.data() + pairs_ * static_cast<std::size_t>(slot);
-    for (std::size_t i = 0; i < g.size(); ++i) {
-      g[i] = {0, 0, 0};
-    }
-    // s of the pair (i, j) whose d is d, by the pair's next hint.
-    const auto s_of = [&](const Vect3d& d, std::size_t i, std::size_t j) HELIOLOOP_STEP_LAMBDA {
-      const double d2 = d.sumsq();
-      if (d2 == 0) [[unlikely]] {
-        apart = met(i, j);
-      }
-      return inverse_three_halves<power>(d2, *hint++);
-    };
     const std::size_t m = massive_.size();
+    std::size_t k = 0;
+    bool met_any = false;
     for (std::size_t a = 0; a < m; ++a) {
-      const std::size_t i = massive_[a];
-      for (std::size_t b = a + 1; b < m; ++b) {
-        const std::size_t j = massive_[b];
-        const Vect3d d = pos[j] - pos[i];
-        const double s = s_of(d, i, j);
-        g[i] += d * (s * gm_[j]);
-        g[j] -= d * (s * gm_[i]);
+      for (std::size_t b = a + 1; b < m; ++b, ++k) {
+        d_[k] = pos[massive_[b]] - pos[massive_[a]];
+        d2_[k] = d_[k].sumsq();
+        met_any |= d2_[k] == 0;
       }
     }
     for (const std::size_t t : tests_) {
       for (const std::size_t i : massive_) {
-        const Vect3d d = pos[i] - pos[t];
-        g[t] += d * (s_of(d, i, t) * gm_[i]);
+        d_[k] = pos[i] - pos[t];
+        d2_[k] = d_[k].sumsq();
+        met_any |= d2_[k] == 0;
+        ++k;
       }
     }
-    return apart;
+    double* const rows = hints_.data() + 3 * row_ * static_cast<std::size_t>(slot);
+    inverse_three_halves<power>(d2_.data(), s_.data(), HintRows{rows, rows + row_, rows + 2 * row_}, pairs_);
+    for (std::size_t i = 0; i < g.size(); ++i) {
+      g[i] = {0, 0, 0};
+    }
+    k = 0;
+    // Each body's own sum in a local, the same sums in the same order: in
+    // memory, every term would wait for the last one's store.
+    for (std::size_t a = 0; a < m; ++a) {
+      const std::size_t i = massive_[a];
+      const double gm_i = gm_[i];
+      Vect3d gi = g[i];
+      for (std::size_t b = a + 1; b < m; ++b, ++k) {
+        const std::size_t j = massive_[b];
+        const double s = s_[k];
+        gi += d_[k] * (s * gm_[j]);
+        g[j] -= d_[k] * (s * gm_i);
+      }
+      g[i] = gi;
+    }
+    for (const std::size_t t : tests_) {
+      Vect3d gt = g[t];
+      for (const std::size_t i : massive_) {
+        gt += d_[k] * (s_[k] * gm_[i]);
+        ++k;
+      }
+      g[t] = gt;
+    }
+    return !met_any || apart();
   }
 
   [[nodiscard]] std::size_t first() const { return first_; }
@@ -134,11 +156,37 @@ class NewtonianGravity {
     return false;
   }
 
+  // Where some pair's d·d was 0: the last such pair in the pairs' order
+  // names the two bodies.
+  bool apart() {
+    std::size_t k = 0;
+    bool none = true;
+    for (std::size_t a = 0; a < massive_.size(); ++a) {
+      for (std::size_t b = a + 1; b < massive_.size(); ++b, ++k) {
+        if (d2_[k] == 0) {
+          none = met(massive_[a], massive_[b]);
+        }
+      }
+    }
+    for (const std::size_t t : tests_) {
+      for (const std::size_t i : massive_) {
+        if (d2_[k++] == 0) {
+          none = met(i, t);
+        }
+      }
+    }
+    return none;
+  }
+
   std::vector<std::size_t> massive_;
   std::vector<std::size_t> tests_;
   std::vector<double> gm_;
   std::size_t pairs_ = 0;
-  std::vector<PowerHint> hints_;
+  std::size_t row_ = 0;        // pairs_ padded to whole lanes
+  std::vector<Vect3d> d_;      // each pair's d, in pair order
+  std::vector<double> d2_;     // d·d
+  std::vector<double> s_;      // (d·d)^-1.5
+  std::vector<double> hints_;  // per slot, the rows of the pairs' hints
   std::size_t first_ = 0;
   std::size_t second_ = 0;
 };

@@ -235,7 +235,9 @@ inline constexpr std::uint64_t fast_span = 0x4b00000000000000;  // up to 2^600
 
 // Compared as doubles, so that x need not leave the floating-point
 // registers (NaN fails both).
-inline bool in_fast_range(double x) { return x >= 0x1p-600 && x < 0x1p600; }
+inline constexpr double fast_bottom = 0x1p-600;
+inline constexpr double fast_top = 0x1p600;
+inline bool in_fast_range(double x) { return x >= fast_bottom && x < fast_top; }
 static_assert(std::bit_cast<std::uint64_t>(0x1p-600) == fast_low &&
               std::bit_cast<std::uint64_t>(0x1p600) == fast_low + fast_span);
 
@@ -318,9 +320,11 @@ HELIOLOOP_POWER_INLINE double near_one_residual(double x, double a) {
 // The refinement's bound on |H + c − x^-1.5| relative to H, for a residual
 // of size |r1| up to refine_limit.
 inline constexpr double refine_limit = 0x1p-20;
+inline constexpr double refine_slope = 0x1p-47;
+inline constexpr double refine_floor = 0x1p-99;
 template <Power products>
 HELIOLOOP_POWER_INLINE double refine_bound(double size) {
-  return madd<products>(size, 0x1p-47, 0x1p-99);
+  return madd<products>(size, refine_slope, refine_floor);
 }
 
 // x^-1/2 within 2^-23.4 (and its roundings) for x in the orbit's range:
@@ -466,10 +470,19 @@ HELIOLOOP_POWER_INLINE Refined refine_short(double x, double y) {
 
 // Whether a usable refinement's q + c rounds as x^-1.5 does: no rounding
 // boundary within its bound.
+template <class Number>
+struct Bracket {
+  Number low;
+  Number high;
+};
+template <class Number>
+HELIOLOOP_POWER_INLINE Bracket<Number> bracket(const Number& q, const Number& c, const Number& bound) {
+  return {q + (c - bound), q + (c + bound)};
+}
+
 HELIOLOOP_POWER_INLINE bool certain(const Refined& f) {
-  const double low = f.a.q + (f.a.c - f.bound);
-  const double high = f.a.q + (f.a.c + f.bound);
-  return low == high;
+  const Bracket<double> b = bracket(f.a.q, f.a.c, f.bound);
+  return b.low == b.high;
 }
 
 // The correctly rounded result of a usable refinement.

@@ -17,6 +17,7 @@
 #include "dynamics/starts.hpp"
 #include "hard_cases.hpp"
 #include "hint_kinds.hpp"
+#include "power/inverse_three_halves_rows.hpp"
 #include "reports/programs.hpp"
 #include "test_support.hpp"
 
@@ -490,6 +491,97 @@ TEST_F(InverseThreeHalves, HintedFormIgnoresItsHint) {
       }
     }
   }
+}
+
+// A row of calls as a force makes them, padded to whole lanes.
+struct Row {
+  explicit Row(std::vector<double> arguments) : x{std::move(arguments)}, n{x.size()} {
+    x.resize(padded(n), 1);
+    out.assign(x.size(), 0);
+    last.assign(x.size(), 0);
+    before.assign(x.size(), 0);
+    earlier.assign(x.size(), 0);
+  }
+  template <Power products, class Watch = three_halves::Unwatched>
+  void take() {
+    three_halves::hinted_rows<products, Watch>(x.data(), out.data(), {last.data(), before.data(), earlier.data()}, n);
+  }
+  std::vector<double> x;
+  std::size_t n;
+  std::vector<double> out, last, before, earlier;
+};
+
+// The row form gives each call the pure form's result whatever its hint,
+// with good, poor and garbage hints side by side in one row's lanes, the
+// hard cases among them (whose rounding no lane settles), and leaves each
+// call's hint as the one-call form does: shifted on with a root within
+// 2^-49, or emptied.
+TEST_F(InverseThreeHalves, RowFormIgnoresItsHints) {
+  std::vector<double> xs = orbit_range_arguments(300);
+  const std::vector<double> far = all_range_arguments(300);
+  xs.insert(xs.end(), far.begin(), far.end());
+  for (const test::HardCase& c : test::read_hard_cases(HELIOLOOP_HARD_CASES)) {
+    xs.push_back(c.x);
+  }
+  xs.insert(xs.end(), {0.0, -0.0, inf, -inf, nan, -1.0, 0x1p-1074, 0x1.fffffffffffffp1023, 4.0, 0x1p-600, 0x1p600});
+  if (xs.size() % three_halves::lane_count == 0) {
+    xs.push_back(2.0);  // a row that ends inside its last lanes
+  }
+  const std::size_t kinds = test::hint_kinds(1.0).size();
+  for (std::size_t shift = 0; shift < kinds; ++shift) {
+    for (const bool dekker : {false, true}) {
+      Row row{xs};
+      for (std::size_t k = 0; k < xs.size(); ++k) {
+        const PowerHint h = test::hint_kinds(xs[k])[(k + shift) % kinds];
+        row.last[k] = h.last;
+        row.before[k] = h.before;
+        row.earlier[k] = h.earlier;
+      }
+      const Row given = row;
+      dekker ? row.take<Power::exact_dekker>() : row.take<Power::exact_fma>();
+      for (std::size_t k = 0; k < xs.size(); ++k) {
+        const double x = xs[k];
+        const double want = inverse_three_halves(x);
+        if (std::isnan(want)) {
+          ASSERT_TRUE(std::isnan(row.out[k])) << std::hexfloat << x;
+        } else {
+          ASSERT_EQ(bits(row.out[k]), bits(want)) << std::hexfloat << x << " hint " << given.last[k] << " kind "
+                                                  << (k + shift) % kinds << (dekker ? " Dekker" : " FMA");
+        }
+        if (row.last[k] != 0) {
+          EXPECT_LT(std::fabs(row.last[k] * std::sqrt(x) - 1), 0x1p-49) << std::hexfloat << x;
+          EXPECT_EQ(bits(row.before[k]), bits(given.last[k])) << std::hexfloat << x;
+          EXPECT_EQ(bits(row.earlier[k]), bits(given.before[k])) << std::hexfloat << x;
+        } else {
+          EXPECT_EQ(row.before[k], 0) << std::hexfloat << x;
+          EXPECT_EQ(row.earlier[k], 0) << std::hexfloat << x;
+        }
+      }
+    }
+  }
+}
+
+// On a system's smooth pairs the lanes settle every call once the hints
+// are filled: each pair's first three calls take the general path, the
+// rest the long form in lanes (one by one, where no lanes are compiled).
+TEST_F(InverseThreeHalvesParts, RowFormSettlesASmoothRunInItsLanes) {
+  const std::vector<double> x0{0x1.3p-40, 1.0, 3.3e22, 0x1.7p200, 0x1.6p599, 7.7e7, 2.2e26};
+  Row row{x0};
+  paths = {};
+  constexpr int calls = 2'000;
+  for (int i = 0; i < calls; ++i) {
+    for (std::size_t k = 0; k < x0.size(); ++k) {
+      row.x[k] = x0[k] * (1.2 + 0.1999 * std::sin(i * 3e-3 + static_cast<double>(k)));
+    }
+    row.take<Power::exact_fma, CountingPaths>();
+    for (std::size_t k = 0; k < x0.size(); ++k) {
+      ASSERT_EQ(bits(row.out[k]), bits(inverse_three_halves(row.x[k]))) << i << " " << k;
+    }
+  }
+  EXPECT_EQ(taken(three_halves::Path::general), 3 * x0.size());
+#if defined(HELIOLOOP_HAS_LANES)
+  EXPECT_EQ(taken(three_halves::Path::long_form), (calls - 3) * x0.size());
+#endif
 }
 
 // Fused multiply-adds and Dekker's products are both exact: the same
