@@ -21,8 +21,8 @@ constexpr double safety = 0.25;
 constexpr double settled = 1e-16;
 constexpr int most_rounds = 12;
 // Above any b_6 that rounding alone can make, relative to the accelerations:
-// the 7th divided difference at the nodes amplifies the accelerations'
-// 2^-53 some 10^4-fold, to about 10^-11.
+// the 7th divided difference at the nodes, Σ_n 1/Π_{m≠n}|h_n − h_m|,
+// amplifies the accelerations' 2^-53 some 1.2·10^4-fold, to 1.3·10^-12.
 constexpr double rounding_reach = 1e-8;
 
 // Kahan's compensated sum: sum + add, the rounding carried to the next.
@@ -107,8 +107,8 @@ double series(const std::vector<double>& b, std::size_t n, std::size_t i, double
 // A table's value rounded to a double is off by the same fraction of an
 // ulp in every step: the fit of the accelerations, and with it the energy,
 // then drifts the same way step after step (−7e-19 of the energy an orbit
-// of the Earth, the whole of the ensemble's mean at 10^6 orbits), where a
-// product rounded once from the value itself is as often up as down. So
+// of the Earth, which made the ensemble's RMS at 10^6 orbits its mean),
+// where a product rounded once from the value itself is as often up as down. So
 // x·hi's rounding error by Dekker's product, x·lo added to it, then the one
 // rounding: x·hi + x·lo would round twice and mostly lose x·lo. Past 2^995
 // Veltkamp's split would overflow: a plain product there.
