@@ -9,8 +9,10 @@
   against Standish's J2000 elements (E. M. Standish, "Keplerian Elements for
   Approximate Positions of the Major Planets", JPL, Table 1);
 - the barycentre of the Sun, planets, Pluto, Earth and Moon is the origin
-  (to the asteroids' share, some hundreds of metres), and the Earth lies
-  some 4,700 km from the Earth–Moon barycentre.
+  (to the asteroids' share, some hundreds of metres), the Earth and the
+  Moon weighted by their GMs are the Earth–Moon barycentre, and the Earth
+  lies some 4,700 km from it;
+- a reader that stops early ends the script quietly, as it ends a filter.
 
 Exits 77 (skipped), naming the Debian package, where the table or
 python3-casacore is missing.
@@ -18,6 +20,8 @@ python3-casacore is missing.
 
 import math
 import os
+import signal
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -119,9 +123,26 @@ def barycentre_and_moon(e):
         check(math.hypot(*centre) < 1000.0, f"barycentre at JD {jd}: {math.hypot(*centre)} m from the origin")
         earth, moon = states["earth"][0], states["moon"][0]
         emb, _ = e.state("emb", jd)
+        # The split keeps the Earth–Moon barycentre where DE405 has it, by the GMs.
+        weighted = [(e.gm("earth") * earth[i] + e.gm("moon") * moon[i]) / (e.gm("earth") + e.gm("moon"))
+                    for i in range(3)]
+        check(math.dist(weighted, emb) < 1.0, f"EMB at JD {jd}: the split's is {math.dist(weighted, emb)} m off")
         to_earth = math.dist(earth, emb)
         check(4.2e6 < to_earth < 5.1e6, f"Earth at JD {jd}: {to_earth} m from the EMB")
         check(3.5e8 < math.dist(earth, moon) < 4.1e8, f"Earth–Moon at JD {jd}: {math.dist(earth, moon)} m")
+
+
+def stops_quietly_into_a_closed_pipe(_e):
+    # Some 100 KB of states into a reader that takes one line: a filter's
+    # quiet end by SIGPIPE, no traceback and no "Broken pipe".
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "de405.py")
+    writer = subprocess.Popen([sys.executable, script, "2451545.0"] + ["sun"] * 1000,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    writer.stdout.readline()
+    writer.stdout.close()
+    status = writer.wait()
+    said = writer.stderr.read().decode()
+    check(status == -signal.SIGPIPE and said == "", f"de405.py into a closed pipe: status {status}, said {said!r}")
 
 
 def main():
@@ -130,7 +151,8 @@ def main():
     except de405.MissingTable as error:
         print(f"skipped: {error}")
         return 77
-    checks = (initial_conditions, record_boundaries, velocity_is_derivative, kepler_third_law, barycentre_and_moon)
+    checks = (initial_conditions, record_boundaries, velocity_is_derivative, kepler_third_law, barycentre_and_moon,
+              stops_quietly_into_a_closed_pipe)
     for c in checks:
         c(e)
     print(f"{len(checks)} checks, {len(failures)} failures")

@@ -1,11 +1,15 @@
 // The solar system's runs held to JPL's DE405: started from its state at
-// J2000, at 1969-06-28 (DE405's own epoch) and at 2050-01-01, yoshida4 at 1800 s with the
-// relativistic force, every planet and Pluto within 1 km of DE405's
-// heliocentric position after a year and 12 km after ten, the Moon within
-// 50 km and 400 km; without relativity Mercury drifts off by more than
-// 20 km a year; Mercury's perihelion turns 43.0″ a century further with it.
-// DE405's states are tests/de405_states.csv and the compiled-in J2000 start,
-// both written from the ephemeris by tools/de405_solar_system.py.
+// J2000, 1960, 1969-06-28 (DE405's own epoch), 1982 and 2050, yoshida4 at
+// 1800 s with the relativistic force, every planet and Pluto within 1 km of
+// DE405's heliocentric position after a year and 12 km after ten (Jupiter
+// from 1960, 1982 and 2050 excepted: the model's reach, below), the Moon
+// within 50 km and 400 km; and after ten years where an independent run of
+// the same equations ends. Without relativity Mercury drifts off by more
+// than 20 km a year; Mercury's perihelion turns 43.0″ a century further
+// with it. DE405's states are tests/de405_states.csv and the compiled-in
+// J2000 start, both written from the ephemeris by
+// tools/de405_solar_system.py; the independent run's ends are
+// tests/de405_eih_ends.csv, by tools/de405_eih.py.
 
 #include <gtest/gtest.h>
 
@@ -44,37 +48,49 @@ System read(const std::string& text) {
 
 System j2000() { return read(std::string{solar_system_j2000_csv()}); }
 
-// DE405 at the dates of tests/de405_states.csv: its rows are bodies files'
-// each after its date, jd_tdb.
-const std::map<double, System>& de405() {
-  static const std::map<double, System> states = [] {
-    std::map<double, std::string> texts;
-    std::ifstream in{HELIOLOOP_DE405_STATES};
-    std::string header;
-    std::getline(in, header);
-    header.erase(0, header.find(',') + 1);
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t comma = line.find(',');
-      std::string& text = texts[std::stod(line.substr(0, comma))];
-      text += (text.empty() ? header + "\n" : "") + line.substr(comma + 1) + "\n";
-    }
-    std::map<double, System> all;
-    for (const auto& [jd, text] : texts) {
-      all[jd] = read(text);
-    }
-    return all;
-  }();
-  return states;
+// The states of a table at its dates: its rows are bodies files' each
+// after its date, jd_tdb.
+std::map<double, System> states_in(const char* path) {
+  std::map<double, std::string> texts;
+  std::ifstream in{path};
+  if (!in) {
+    ADD_FAILURE() << "cannot read " << path;
+  }
+  std::string header;
+  std::getline(in, header);
+  header.erase(0, header.find(',') + 1);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t comma = line.find(',');
+    std::string& text = texts[std::stod(line.substr(0, comma))];
+    text += (text.empty() ? header + "\n" : "") + line.substr(comma + 1) + "\n";
+  }
+  std::map<double, System> all;
+  for (const auto& [jd, text] : texts) {
+    all[jd] = read(text);
+  }
+  return all;
 }
 
-const System& de405_at(double jd) {
-  const auto found = de405().find(jd);
-  if (found == de405().end()) {
-    ADD_FAILURE() << "no DE405 states at JD " << jd << " in " << HELIOLOOP_DE405_STATES;
+const System& at(const std::map<double, System>& table, double jd, const char* path) {
+  const auto found = table.find(jd);
+  if (found == table.end()) {
+    ADD_FAILURE() << "no states at JD " << jd << " in " << path;
     static const System none;
     return none;
   }
   return found->second;
+}
+
+const System& de405_at(double jd) {
+  static const std::map<double, System> table = states_in(HELIOLOOP_DE405_STATES);
+  return at(table, jd, HELIOLOOP_DE405_STATES);
+}
+
+// Where scipy's DOP853 (rtol 1e-13) ends the same eleven bodies by the same
+// equations, written by its own code from DE405's state, at the end's date.
+const System& independent_run_at(double jd) {
+  static const std::map<double, System> table = states_in(HELIOLOOP_DE405_EIH_ENDS);
+  return at(table, jd, HELIOLOOP_DE405_EIH_ENDS);
 }
 
 class Ends : public SystemObserver {
@@ -100,19 +116,45 @@ std::map<std::string, double> off_de405(const System& run, const System& ephemer
   return off;
 }
 
+// The point-mass model does not reach DE405's figures from every epoch:
+// DE405 integrates some 300 asteroids besides. From 1982 Mars ends a year
+// 1.35 km off DE405; from 1960, 1982 and 2050 Jupiter ends ten years 19.3,
+// 22.7 and 24.3 km off. An independent run of the same equations ends
+// within a metre of this one there, and with Ceres, Pallas and Vesta added
+// (on orbits fitted to DE405's own barycentre) within 0.6 km and 4.6 km of
+// DE405 from every start (docs/solar-system.md). So each run is held to
+// DE405's figure where the model reaches it and to a little more than its
+// own distance where it does not, and to the independent run's end.
 struct Epoch {
   const char* name;
   double jd;
+  double mars_in_a_year = 1e3;   // m from DE405
+  double jupiter_in_ten = 12e3;  // m from DE405
 };
-constexpr Epoch epochs[] = {
-    {"J2000", j2000_jd_tdb}, {"DE405's epoch, 1969-06-28", 2440400.5}, {"2050-01-01", 2469807.5}};
+constexpr Epoch epochs[] = {{"J2000", j2000_jd_tdb},
+                            {"1960-01-01", 2436934.5, 1e3, 20e3},
+                            {"DE405's epoch, 1969-06-28", 2440400.5},
+                            {"1982-01-01", 2444970.5, 1.4e3, 23e3},
+                            {"2050-01-01", 2469807.5, 1e3, 25e3}};
 
 System start_at(const Epoch& e) { return e.jd == j2000_jd_tdb ? j2000() : de405_at(e.jd); }
 
-void expect_within(const std::map<std::string, double>& off, double planets, double moon, const char* what) {
+// Each body within `bound` (its name, the distance it may have: the planets,
+// the Moon's) of where DE405 has it, and within 10 m of where the
+// independent run ends, Mercury and the Moon 0.5 km (this run's step and the
+// other's tolerance; measured: 0.2 and 0.3 km).
+template <class Bound>
+void expect_near(const System& end, double jd, Bound bound, const char* what) {
+  const std::map<std::string, double> off = off_de405(end, de405_at(jd));
   ASSERT_EQ(off.size(), 10u) << what;
   for (const auto& [name, distance] : off) {
-    EXPECT_LE(distance, name == "moon" ? moon : planets) << what << ": " << name << " " << distance / 1000 << " km";
+    EXPECT_LE(distance, bound(name)) << what << ": " << name << " " << distance / 1000 << " km";
+  }
+  const std::map<std::string, double> apart = off_de405(end, independent_run_at(jd));
+  ASSERT_EQ(apart.size(), 10u) << what;
+  for (const auto& [name, distance] : apart) {
+    EXPECT_LE(distance, name == "mercury" || name == "moon" ? 500 : 10)
+        << what << ": " << name << " " << distance << " m from the independent run";
   }
 }
 
@@ -133,7 +175,12 @@ TEST(Ephemeris, StartIsDe405sBodies) {
 TEST(Ephemeris, RelativisticYearMeetsDe405) {
   for (const Epoch& e : epochs) {
     const System end = run_from(start_at(e), ForceModel::relativistic, steps_a_year);
-    expect_within(off_de405(end, de405_at(e.jd + 365.25)), 1000, 50e3, e.name);
+    expect_near(
+        end, e.jd + 365.25,
+        [&](const std::string& name) { return name == "moon"   ? 50e3
+                                              : name == "mars" ? e.mars_in_a_year
+                                                               : 1e3; },
+        e.name);
   }
 }
 
@@ -167,15 +214,15 @@ TEST(Ephemeris, RelativisticRunKeepsItsEnergy) {
   EXPECT_GT(energies.newtonian_worst, 1e3 * energies.worst);
 }
 
-// Not from every epoch: after ten years from 2050 Jupiter is 24 km off
-// DE405 (20 km from 1960, 23 km from 1982, 4 km from 2017), at any step. The
-// model leaves out the 300 asteroids DE405 integrates, some 10⁻⁹ of the
-// Sun's mass, most likely the difference: a mean motion 10⁻⁶ off is 20 km
-// of Jupiter's orbit in ten years. The figure holds from J2000 and 1969.
 TEST(EphemerisDecade, RelativisticDecadeMeetsDe405) {
-  for (const Epoch& e : {epochs[0], epochs[1]}) {
+  for (const Epoch& e : epochs) {
     const System end = run_from(start_at(e), ForceModel::relativistic, 10 * steps_a_year);
-    expect_within(off_de405(end, de405_at(e.jd + 3652.5)), 12e3, 400e3, e.name);
+    expect_near(
+        end, e.jd + 3652.5,
+        [&](const std::string& name) { return name == "moon"      ? 400e3
+                                              : name == "jupiter" ? e.jupiter_in_ten
+                                                                  : 12e3; },
+        e.name);
   }
 }
 

@@ -15,6 +15,8 @@ the order written here, so a state's digits are the same on every machine.
 """
 
 import argparse
+import os
+import signal
 import sys
 
 TABLE = "/usr/share/casacore/data/ephemerides/DE405"
@@ -166,25 +168,59 @@ class Ephemeris:
         return self.clight_km_s * 1000.0
 
 
-def main(argv=None):
-    parser = argparse.ArgumentParser(description="States from JPL's DE405: x y z vx vy vz a line, "
-                                     "barycentric ICRF, km and km/day (or m and m/s with --si).")
-    parser.add_argument("--si", action="store_true", help="metres and metres a second")
-    parser.add_argument("jd", type=float, help="TDB Julian date")
-    parser.add_argument("bodies", nargs="+", metavar="BODY", help=", ".join(BODIES))
+def command(description, arguments, run, argv=None, skips=True):
+    """A DE405 script's main: its arguments (arguments(parser) adds them),
+    the table, then run(ephemeris, args), whose status it returns. Where the
+    table or python3-casacore is missing, a line naming the Debian package
+    and, for a script that tests run (skips), status 77, a test's skip;
+    otherwise 2. A bad date, body or file (ValueError, KeyError, OSError):
+    one line and status 2."""
+    name = os.path.basename(sys.argv[0])
+    parser = argparse.ArgumentParser(description=description)
+    arguments(parser)
     args = parser.parse_args(argv)
     try:
         ephemeris = Ephemeris()
+    except MissingTable as error:
+        if skips:
+            print(f"skipped: {error}")
+            return 77
+        print(f"{name}: {error}", file=sys.stderr)
+        return 2
+    try:
+        return run(ephemeris, args)
+    except BrokenPipeError:
+        # A reader that stopped early (| head) ends the script as it would
+        # end any filter: quietly, by the signal's own status.
+        sys.stdout = None
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGPIPE)
+        return 141
+    except OSError as error:
+        where = "" if error.filename is None else f"{error.filename}: "
+        print(f"{name}: {where}{error.strerror}", file=sys.stderr)
+    except (KeyError, ValueError) as error:
+        print(f"{name}: {error}", file=sys.stderr)
+    return 2
+
+
+def main(argv=None):
+    def arguments(parser):
+        parser.add_argument("--si", action="store_true", help="metres and metres a second")
+        parser.add_argument("jd", type=float, help="TDB Julian date")
+        parser.add_argument("bodies", nargs="+", metavar="BODY", help=", ".join(BODIES))
+
+    def states(ephemeris, args):
         for body in args.bodies:
             if args.si:
                 position, velocity = ephemeris.state(body, args.jd)
             else:
                 position, velocity = ephemeris.state_km(body, args.jd - MJD_OFFSET)
             print(body, " ".join(repr(f) for f in position + velocity))
-    except (MissingTable, ValueError) as e:
-        print(f"de405.py: {e}", file=sys.stderr)
-        return 2
-    return 0
+        return 0
+
+    return command("States from JPL's DE405: x y z vx vy vz a line, barycentric ICRF, km and km/day "
+                   "(or m and m/s with --si).", arguments, states, argv, skips=False)
 
 
 if __name__ == "__main__":

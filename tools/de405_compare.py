@@ -12,7 +12,6 @@ DE405's position of the body relative to the Sun, in 6 significant digits;
 (casacore-data-jpl-de405) or python3-casacore is missing.
 """
 
-import argparse
 import csv
 import math
 import os
@@ -37,47 +36,38 @@ def samples(rows):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description="A solar-system run's heliocentric distance from DE405")
-    parser.add_argument("--last", action="store_true", help="the last sample only")
-    parser.add_argument("run", help="helioloop-system's CSV, with jd_tdb")
-    args = parser.parse_args(argv)
-    try:
-        ephemeris = de405.Ephemeris()
-    except de405.MissingTable as error:
-        print(f"skipped: {error}")
-        return 77
-    try:
+    def arguments(parser):
+        parser.add_argument("--last", action="store_true", help="the last sample only")
+        parser.add_argument("run", help="helioloop-system's CSV, with jd_tdb")
+
+    def compare(ephemeris, args):
         with open(args.run, newline="", encoding="utf-8") as f:
             reader = csv.DictReader(f)
             if "jd_tdb" not in (reader.fieldnames or []):
-                print(f"de405_compare.py: {args.run} has no jd_tdb column (give the run --epoch)", file=sys.stderr)
-                return 2
+                raise ValueError(f"{args.run} has no jd_tdb column (give the run --epoch)")
             all_samples = list(samples(reader))
-    except OSError as error:
-        print(f"de405_compare.py: {args.run}: {error.strerror}", file=sys.stderr)
-        return 2
-    if not all_samples:
-        print(f"de405_compare.py: {args.run} has no rows", file=sys.stderr)
-        return 2
-    if args.last:
-        all_samples = all_samples[-1:]
-    names = [body for body in all_samples[0][2] if body != "sun"]
-    print(",".join(["time_days", "jd_tdb"] + [f"{body}_km" for body in names]))
-    try:
-        for days, jd, bodies in all_samples:
-            sun = bodies["sun"]
-            de405_sun, _ = ephemeris.state("sun", float(jd))
-            offs = []
-            for body in names:
-                reference, _ = ephemeris.state(body, float(jd))
-                off = math.dist([bodies[body][i] - sun[i] for i in range(3)],
-                                [reference[i] - de405_sun[i] for i in range(3)])
-                offs.append(f"{off / 1000:.6g}")
-            print(",".join([days, jd] + offs))
-    except (KeyError, ValueError) as error:
-        print(f"de405_compare.py: {args.run}: {error}", file=sys.stderr)
-        return 2
-    return 0
+        if not all_samples:
+            raise ValueError(f"{args.run} has no rows")
+        if args.last:
+            all_samples = all_samples[-1:]
+        names = [body for body in all_samples[0][2] if body != "sun"]
+        print(",".join(["time_days", "jd_tdb"] + [f"{body}_km" for body in names]))
+        try:
+            for days, jd, bodies in all_samples:
+                sun = bodies["sun"]
+                de405_sun, _ = ephemeris.state("sun", float(jd))
+                offs = []
+                for body in names:
+                    reference, _ = ephemeris.state(body, float(jd))
+                    off = math.dist([bodies[body][i] - sun[i] for i in range(3)],
+                                    [reference[i] - de405_sun[i] for i in range(3)])
+                    offs.append(f"{off / 1000:.6g}")
+                print(",".join([days, jd] + offs))
+        except (KeyError, ValueError) as error:
+            raise ValueError(f"{args.run}: {error}") from error
+        return 0
+
+    return de405.command("A solar-system run's heliocentric distance from DE405", arguments, compare, argv)
 
 
 if __name__ == "__main__":

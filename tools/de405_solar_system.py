@@ -15,7 +15,6 @@ byte for byte. Each exits 77 with a line naming the Debian package where the tab
 (casacore-data-jpl-de405) or its reader (python3-casacore) is missing.
 """
 
-import argparse
 import os
 import sys
 
@@ -45,33 +44,29 @@ def epochs_table(ephemeris, dates):
 
 
 def main(argv=None):
-    parser = argparse.ArgumentParser(description="The Sun, planets, Pluto, Earth and Moon from DE405, as bodies CSV")
-    parser.add_argument("--jd", type=float, default=J2000, help="TDB Julian date (default J2000, 2451545.0)")
-    parser.add_argument("--epochs", metavar="JD,...", help="the table at each of these TDB Julian dates")
-    parser.add_argument("--check", metavar="FILE", help="compare FILE with the table, byte for byte")
-    args = parser.parse_args(argv)
-    try:
-        ephemeris = de405.Ephemeris()
+    def arguments(parser):
+        parser.add_argument("--jd", type=float, default=J2000, help="TDB Julian date (default J2000, 2451545.0)")
+        parser.add_argument("--epochs", metavar="JD,...", help="the table at each of these TDB Julian dates")
+        parser.add_argument("--check", metavar="FILE", help="compare FILE with the table, byte for byte")
+
+    def write(ephemeris, args):
         if args.epochs is None:
             text = table(ephemeris, args.jd)
         else:
             text = epochs_table(ephemeris, [float(d) for d in args.epochs.split(",")])
-    except de405.MissingTable as error:
-        print(f"skipped: {error}")
-        return 77
-    except ValueError as error:
-        print(f"de405_solar_system.py: {error}", file=sys.stderr)
-        return 2
-    if args.check is None:
-        sys.stdout.write(text)
+        if args.check is None:
+            sys.stdout.write(text)
+            return 0
+        with open(args.check, encoding="utf-8") as f:
+            committed = f.read()
+        if committed != text:
+            written_by = sys.argv[:1] + [a for a in sys.argv[1:] if a not in (args.check, "--check")]
+            print(f"{args.check} is not what {' '.join(written_by)} writes now:\n{text}")
+            return 1
+        print(f"{args.check}: as DE405 gives it")
         return 0
-    with open(args.check, encoding="utf-8") as f:
-        committed = f.read()
-    if committed != text:
-        print(f"{args.check} is not what {' '.join(sys.argv[:1] + [a for a in sys.argv[1:] if a != args.check and a != '--check'])} writes now:\n{text}")
-        return 1
-    print(f"{args.check}: as DE405 gives it")
-    return 0
+
+    return de405.command("The Sun, planets, Pluto, Earth and Moon from DE405, as bodies CSV", arguments, write, argv)
 
 
 if __name__ == "__main__":
