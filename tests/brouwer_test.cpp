@@ -36,11 +36,11 @@ Ensemble last_mark(const study::BrouwerSettings& settings) {
   return {last->slope, last->mean / (spread / std::sqrt(n))};
 }
 
-// 10^4 orbits of 24 runs, some 100 s of processor time. The fit's products
+// 10^4 orbits of 24 runs, some 130 s of processor time. The fit's products
 // rounded as plain products of its tables' doubles drift by some -6.6e-19
-// of the energy an orbit, which puts the mean 2.8 standard errors out; a
-// walk puts it 0.26 out. The runs are the same bits on every target, so
-// the figure is too.
+// of the energy an orbit, which puts the mean 2.76 standard errors out; the
+// walk puts it 1.27 out (slope 0.456). The runs are the same bits on every
+// target, so the figures are too.
 TEST(BrouwersLaw, TheEnsembleDoesNotDrift) {
   const Ensemble e = last_mark({.orbits = 10000, .runs = 24});
   EXPECT_LT(std::fabs(e.mean_in_errors), 2) << e.mean_in_errors;

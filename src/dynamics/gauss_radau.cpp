@@ -206,6 +206,7 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
   const auto& r = radau::inverse_differences;
   const auto& r_low = radau::inverse_differences_low;
   const auto& c = radau::g_to_b;
+  const auto& c_low = radau::g_to_b_low;
   const auto& d = radau::b_to_g;
 
   double rejected_error = std::numeric_limits<double>::infinity();
@@ -255,7 +256,8 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
           const double delta = gj - g_[j * n + i];
           g_[j * n + i] = gj;
           for (int k = 0; k < j; ++k) {
-            b_[k * n + i] += c[j * (j - 1) / 2 + k] * delta;
+            const int at = j * (j - 1) / 2 + k;
+            b_[k * n + i] += table_product(delta, c[at], c_low[at]);
           }
           b_[j * n + i] += delta;
           if (node == rows) {
@@ -273,10 +275,8 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
       last_change = change;
     }
 
-    // b from the converged g afresh: the corrector's increments, by plain
-    // products, leave in b some 2^-53 of the prediction they started from,
-    // the same in every step of a circular orbit; over 10^4 orbits of the
-    // Earth that made a drift of the energy, −1.5e-13.
+    // b from the converged g afresh: the corrector's increments leave in b
+    // the rounding of every round's, which the fit need not carry.
     b_from_g(g_, b_, n);
     // The step's error from its last coefficient, the next step from it.
     double b6_size = 0;
