@@ -162,7 +162,7 @@ TEST(GaussRadau15Run, BitsArePinned) {
       {{"three", 3, {1, 3, 0}, {0, 0, 0}}, {"four", 4, {-2, -1, 0}, {0, 0, 0}}, {"five", 5, {1, -1, 0}, {0, 0, 0}}}};
   Recorder r;
   run(burrau, AdaptiveRun{ForceModel::newtonian, 20}, Sampling{}, r);
-  EXPECT_EQ(test::fingerprint(burrau), 0xb753a8f38fa6a41fU) << std::hex << test::fingerprint(burrau);
+  EXPECT_EQ(test::fingerprint(burrau), 0x31478873c550215bU) << std::hex << test::fingerprint(burrau);
 }
 
 }  // namespace

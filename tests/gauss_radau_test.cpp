@@ -5,8 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "dynamics/gauss_radau_constants.hpp"
 #include "dynamics/orbit.hpp"
 #include "kepler/kepler.hpp"
+#include "power/error_free.hpp"
 #include "power/inverse_three_halves.hpp"
 
 namespace helioloop {
@@ -85,6 +87,48 @@ TEST(SeventhRoot, RaisedToTheSeventhGivesItsArgument) {
   }
   EXPECT_NEAR(seventh_root(128), 2, 0x1p-51);
   EXPECT_NEAR(seventh_root(0x1p-70), 0x1p-10, 0x1p-61);
+}
+
+// The fit's products with its tables are x·(hi + lo) rounded once: within
+// half the spacing of doubles beside the result of the exact value, which
+// the four parts of Dekker's products hold. A table rounded to doubles, or
+// x·hi + x·lo rounded twice, is off by the same fraction of an ulp in every
+// step, which made the ensemble's energy drift.
+TEST(GaussRadau15, TheFitsProductsAreRoundedOnce) {
+  struct Table {
+    const double* hi;
+    const double* lo;
+    std::size_t size;
+  };
+  const Table tables[] = {
+      {radau::inverse_differences.data(), radau::inverse_differences_low.data(), radau::inverse_differences.size()},
+      {radau::g_to_b.data(), radau::g_to_b_low.data(), radau::g_to_b.size()},
+  };
+  int low_parts = 0;
+  std::int64_t off = 0;  // products that x·hi alone would round otherwise
+  for (const Table& t : tables) {
+    for (std::size_t k = 0; k < t.size; ++k) {
+      low_parts += t.lo[k] != 0 ? 1 : 0;
+      for (int i = 0; i < 2000; ++i) {
+        // Spread over [1, 2) by the golden ratio, in three binades, both signs.
+        const double m = 1 + std::fmod(i * 0.6180339887498949, 1.0);
+        const double x = std::ldexp(i % 2 == 0 ? m : -m, (i % 3 - 1) * 40);
+        const double r = table_product(x, t.hi[k], t.lo[k]);
+        double p1 = 0, e1 = 0, p2 = 0, e2 = 0;
+        error_free::product(x, t.hi[k], p1, e1);
+        error_free::product(x, t.lo[k], p2, e2);
+        const double d = (((r - p1) - e1) - p2) - e2;  // r minus the exact value
+        const double spacing = std::fabs(std::nextafter(r, d > 0 ? -INFINITY : INFINITY) - r);
+        ASSERT_LE(std::fabs(d), spacing / 2 * (1 + 0x1p-40)) << k << " " << x;
+        off += r != x * t.hi[k] ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(low_parts, 40);
+  EXPECT_GT(off, 1000);
+  // Where Veltkamp's split would overflow, the plain product.
+  EXPECT_EQ(table_product(0x1p1000, radau::g_to_b[3], radau::g_to_b_low[3]), 0x1p1000 * radau::g_to_b[3]);
+  EXPECT_EQ(table_product(-INFINITY, 2, 0), -INFINITY);
 }
 
 constexpr double sun_gm = G * sunmass;

@@ -75,9 +75,9 @@ TEST_P(OrbitSummary, IsTheProgramsRunToTheBit) {
   EXPECT_EQ(summary.err, "");
   const std::vector<std::string> rows = lines(summary.out);
   ASSERT_EQ(rows.size(), 2U) << summary.out;
-  EXPECT_EQ(rows[0], "iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J,energy_error_percent");
+  EXPECT_EQ(rows[0], "iterations,maxr_m,minr_m,maxv_m_s,minv_m_s,maxe_J,mine_J,energy_error_percent,force_evaluations");
   const std::vector<double> row = test::csv_numbers(rows[1]);
-  ASSERT_EQ(row.size(), 8U) << rows[1];
+  ASSERT_EQ(row.size(), 9U) << rows[1];
 
   const std::vector<std::string> runhex = runhex_fields(GetParam().name);
   ASSERT_EQ(runhex.size(), 14U);
@@ -108,30 +108,30 @@ std::vector<double> summary_of(std::vector<std::string> args) {
 
 TEST(OrbitSummaryOptions, ChangeTheRunAsNamed) {
   const std::vector<double> year = summary_of({});
-  ASSERT_EQ(year.size(), 8U);
+  ASSERT_EQ(year.size(), 9U);
   EXPECT_EQ(year[0], 3155760);
 
   // Half a Julian year of 10 s steps: 1577880 whole steps.
   const std::vector<double> half = summary_of({"--years", "0.5"});
-  ASSERT_EQ(half.size(), 8U);
+  ASSERT_EQ(half.size(), 9U);
   EXPECT_EQ(half[0], 1577880);
   // Shorter than a step: the one step the loop always makes.
   const std::vector<double> none = summary_of({"--years", "0"});
-  ASSERT_EQ(none.size(), 8U);
+  ASSERT_EQ(none.size(), 9U);
   EXPECT_EQ(none[0], 0);
   EXPECT_EQ(none[1], none[2]) << "one step: one radius";
 
   // Explicit Euler's energy error is hundreds of times the programs' and its
   // energy climbs above the start's.
   const std::vector<double> expl = summary_of({"--method", "explicit"});
-  ASSERT_EQ(expl.size(), 8U);
+  ASSERT_EQ(expl.size(), 9U);
   EXPECT_EQ(expl[0], year[0]);
   EXPECT_GT(expl[7], 300 * year[7]);
   EXPECT_GT(expl[5], energy(eah, aphelion_speed));
 
   // The error is of first order: a tenth of the step, a tenth of the error.
   const std::vector<double> fine = summary_of({"--step", "1"});
-  ASSERT_EQ(fine.size(), 8U);
+  ASSERT_EQ(fine.size(), 9U);
   EXPECT_EQ(fine[0], 31557600);
   EXPECT_NEAR(fine[7] * 10 / year[7], 1, 0.01);
 }
@@ -301,7 +301,7 @@ TEST(OrbitCommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
 // value before it is no refusal.
 TEST(OrbitCommandLine, TheLastOfARepeatedOptionCounts) {
   const std::vector<double> year = summary_of({});
-  ASSERT_EQ(year.size(), 8U);
+  ASSERT_EQ(year.size(), 9U);
   EXPECT_EQ(summary_of({"--step", "0", "--step=10", "--years", "-1", "--years", "1"}), year);
   EXPECT_EQ(summary_of({"--step", "5", "--method", "bogus", "--method", "semi-implicit", "--step", "10"}), year);
 }
@@ -534,7 +534,7 @@ TEST(OrbitMethods, EveryNameRunsAndShowsItsOrder) {
     const Table t =
         run_table({"--summary", "--step", "1000", "--years", "3", "--method", c.method, "--exact-error", "--elements"});
     ASSERT_EQ(t.rows.size(), 1U);
-    EXPECT_EQ(t.names.back(), "perihelion_precession_rad_per_orbit");
+    EXPECT_EQ(t.names.at(t.names.size() - 2), "perihelion_precession_rad_per_orbit");
     EXPECT_LT(t.at(0, "largest_position_error_m"), c.largest_error);
     EXPECT_LT(std::fabs(t.at(0, "semi_major_axis_drift_m")), c.drift);
     errors.push_back(t.at(0, "largest_position_error_m"));
@@ -571,6 +571,71 @@ TEST(OrbitOwnRuns, KeepTheExactOrbit) {
   const Table rows = run_table({"--body", "halley", "--days", "1000", "--method", "gauss-radau15"});
   ASSERT_GT(rows.rows.size(), 2U);
   EXPECT_EQ(rows.at(rows.rows.size() - 1, "time_days"), 1000);
+}
+
+// The summary's last column counts every evaluation of the force, as
+// helioloop-system's does: a fixed-step method's forces a step times its
+// steps, one more at the start where its first force is the last one's; the
+// map's one a step and the start's; gauss-radau15's whatever its corrector
+// and its rejected steps made, which helioloop-system's run of the same
+// problem (the body a test particle) counts too.
+TEST(OrbitSummary, CountsEveryForceEvaluation) {
+  struct Case {
+    const char* method;
+    int forces;  // a step
+    int first;   // before the first step
+  };
+  const Case cases[] = {{"semi-implicit", 1, 0}, {"explicit", 1, 0}, {"leapfrog", 1, 1},
+                        {"rk4", 4, 0},           {"yoshida4", 3, 1}, {"wisdom-holman", 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    // 10 days of 3 hours, and the first step past them: 81 steps.
+    const Table t = run_table({"--summary", "--step", "10800", "--days", "10", "--method", c.method, "--exact-error"});
+    ASSERT_EQ(t.rows.size(), 1U);
+    EXPECT_EQ(t.names.back(), "force_evaluations");
+    EXPECT_EQ(t.at(0, "iterations"), 80);
+    EXPECT_EQ(t.at(0, "force_evaluations"), 81 * c.forces + c.first);
+  }
+
+  // Most of a period from aphelion, perihelion and its short steps included.
+  const std::string span = "2e9";
+  const std::vector<std::string> halley = {"--body", "halley", "--method", "gauss-radau15"};
+  std::vector<std::string> args = halley;
+  args.insert(args.end(), {"--seconds", span, "--summary"});
+  const Table own = run_table(args);
+  ASSERT_EQ(own.rows.size(), 1U);
+  args = halley;
+  args.insert(args.end(), {"--days", "0"});
+  const Table start = run_table(args);
+  ASSERT_FALSE(start.rows.empty());
+  const auto figure = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return std::string{text};
+  };
+  std::string bodies =
+      "name,gm_m3_s2,x_m,y_m,z_m,vx_m_s,vy_m_s,vz_m_s\nsun," + figure(G * sunmass) + ",0,0,0,0,0,0\nhalley,0";
+  for (const char* name : {"x_m", "y_m", "z_m", "vx_m_s", "vy_m_s", "vz_m_s"}) {
+    bodies += "," + figure(start.at(0, name));
+  }
+  const std::string file = ::testing::TempDir() + "/halley-bodies.csv";
+  std::ofstream{file} << bodies << "\n";
+  test::Launch launch;
+  launch.args = {"--bodies", file, "--method", "gauss-radau15", "--seconds", span, "--summary"};
+  const test::Outcome system = test::run(tools_dir + "/helioloop-system", launch);
+  ASSERT_EQ(system.status, 0) << system.err;
+  // steps,force_evaluations,... (a test particle's energy error is nan).
+  const std::vector<std::string> its = lines(system.out);
+  ASSERT_EQ(its.size(), 2U);
+  ASSERT_EQ(its[0].rfind("steps,force_evaluations,", 0), 0U);
+  std::stringstream row{its[1]};
+  std::int64_t steps = 0, evaluations = 0;
+  char comma = 0;
+  ASSERT_TRUE(row >> steps >> comma >> evaluations) << its[1];
+  EXPECT_EQ(steps, own.at(0, "iterations") + 1);
+  EXPECT_EQ(evaluations, own.at(0, "force_evaluations"));
+  // More than the accepted steps' 8 a step: the corrector iterates.
+  EXPECT_GT(evaluations, 8 * steps);
 }
 
 // On a circle a symplectic method's error is its phase: the leapfrog's
@@ -679,8 +744,10 @@ TEST(OrbitSummaryErrors, AreSecular) {
     EXPECT_EQ(run.err, c.said);
     const std::vector<std::string> all = lines(run.out);
     ASSERT_EQ(all.size(), 2U);
-    EXPECT_EQ(all[1].substr(all[1].size() - c.row_end.size()), c.row_end);
-    EXPECT_NE(all[1][all[1].size() - c.row_end.size() - 1], ',');
+    // The secular fields end the row but for the count of evaluations.
+    const std::string row = all[1].substr(0, all[1].rfind(','));
+    EXPECT_EQ(row.substr(row.size() - c.row_end.size()), c.row_end);
+    EXPECT_NE(row[row.size() - c.row_end.size() - 1], ',');
   }
 }
 

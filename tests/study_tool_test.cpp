@@ -156,7 +156,7 @@ TEST(StudyTool, SearchesTheLargestStepThatMeetsATarget) {
         {.args = {"--summary", "--method", "leapfrog", "--body", "mercury", "--orbits", "4", "--step", text}});
     const std::vector<std::string> summary = lines(run.out);
     const std::vector<double> figures = summary.size() == 2 ? test::csv_numbers(summary[1]) : std::vector<double>{};
-    return figures.size() == 8 ? figures[7] : test::nan;
+    return figures.size() == 9 ? figures[7] : test::nan;
   };
   EXPECT_EQ(error_at(row[2]), row[3]);
   EXPECT_LE(row[3], 1e-6);

@@ -45,7 +45,7 @@ TEST(WisdomHolman, OuterPlanetsKeepTheirEnergyAndTheirPlaces) {
   EXPECT_GT((leap_system.bodies[1].pos - reference.bodies[1].pos).mag(), 1 * op::au);
   // The bits, pinned: the same on every target and in every build.
   EXPECT_EQ(test::fingerprint(map_system), 0xe5fce966e662785eU) << std::hex << test::fingerprint(map_system);
-  EXPECT_EQ(test::fingerprint(reference), 0xf48b9651ad3d1400U) << std::hex << test::fingerprint(reference);
+  EXPECT_EQ(test::fingerprint(reference), 0x3fcd42675bf0077bU) << std::hex << test::fingerprint(reference);
 }
 
 // With the other planets weightless, each Jacobi orbit is its body's

@@ -16,6 +16,11 @@ namespace helioloop::study {
 namespace {
 
 constexpr std::size_t methods = 2;
+// Each mark's slope is fitted through the marks of the three decades up to
+// it: the first orbits' error is the floor of the state's and the energy's
+// own rounding, some 3e-16, which the walk passes only after some ten
+// orbits, and a fit from the first mark would bend the slope down by it.
+constexpr std::int64_t fit_decades = 1000;
 constexpr const char* method_names[methods] = {"gauss-radau15", "leapfrog"};
 
 // The Sun and the Earth at the programs' start, both pulling.
@@ -106,9 +111,7 @@ std::vector<BrouwerRow> brouwer_table(const BrouwerSettings& settings, unsigned 
   });
   std::vector<BrouwerRow> rows;
   for (std::size_t m = 0; m < methods; ++m) {
-    // The fit's sums, in the marks' order.
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    std::vector<std::pair<double, double>> points;
+    std::vector<double> xs, ys;
     for (std::size_t j = 0; j < at.size(); ++j) {
       double squares = 0;
       double sum = 0;
@@ -119,23 +122,30 @@ std::vector<BrouwerRow> brouwer_table(const BrouwerSettings& settings, unsigned 
       }
       const double rms = std::sqrt(squares / static_cast<double>(runs));
       const double mean = sum / static_cast<double>(runs);
-      const double x = std::log(static_cast<double>(at[j]));
-      const double y = std::log(rms);
-      points.emplace_back(x, y);
-      n += 1;
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      sxy += x * y;
+      xs.push_back(std::log(static_cast<double>(at[j])));
+      ys.push_back(std::log(rms));
+      // The fit's sums over the window, in the marks' order.
+      double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+      std::size_t first = j;
+      while (first > 0 && at[first - 1] * fit_decades >= at[j]) {
+        --first;
+      }
+      for (std::size_t i = first; i <= j; ++i) {
+        n += 1;
+        sx += xs[i];
+        sy += ys[i];
+        sxx += xs[i] * xs[i];
+        sxy += xs[i] * ys[i];
+      }
       double slope = std::numeric_limits<double>::quiet_NaN();
       double slope_error = slope;
-      if (n >= 2 && std::isfinite(y)) {
+      if (n >= 2 && std::isfinite(sy)) {
         const double d = n * sxx - sx * sx;
         slope = (n * sxy - sx * sy) / d;
         const double intercept = (sy - slope * sx) / n;
         double residuals = 0;
-        for (const auto& [px, py] : points) {
-          const double r = py - (intercept + slope * px);
+        for (std::size_t i = first; i <= j; ++i) {
+          const double r = ys[i] - (intercept + slope * xs[i]);
           residuals += r * r;
         }
         slope_error = n > 2 ? std::sqrt(residuals / (n - 2) / (sxx - sx * sx / n)) : slope_error;

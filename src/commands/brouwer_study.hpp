@@ -29,8 +29,8 @@ struct BrouwerSettings {
 // and the span): the RMS and the mean over the runs of (E − E₀)/|E₀| at the
 // first step that ends at or past the mark (no step is cut to land on it),
 // and the least-squares slope of log RMS against log time through this mark
-// and those before it, with its standard error; both empty (NaN) for the
-// first mark.
+// and those of the three decades before it (from a thousandth of its time),
+// with its standard error; both empty (NaN) for the first mark.
 struct BrouwerRow {
   const char* method;
   std::int64_t orbits;

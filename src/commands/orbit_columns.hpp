@@ -20,10 +20,12 @@ inline constexpr std::array<std::string_view, 4> exact = {"position_error_m", "r
                                                           "normal_error_m"};
 inline constexpr std::array<std::string_view, 3> elements = {"a_m", "e", "argp_rad"};
 
-// The summary: the run's result, then the largest error and the secular
-// figures where asked.
+// The summary: the run's result, the largest error and the secular figures
+// where asked, and last (so that the columns before keep their places) the
+// count of force evaluations.
 inline constexpr std::array<std::string_view, 8> result = {"iterations", "maxr_m", "minr_m", "maxv_m_s",
                                                            "minv_m_s",   "maxe_J", "mine_J", "energy_error_percent"};
+inline constexpr std::array<std::string_view, 1> evaluations = {"force_evaluations"};
 inline constexpr std::array<std::string_view, 1> largest_error = {"largest_position_error_m"};
 inline constexpr std::array<std::string_view, 3> secular = {"period_s", "semi_major_axis_drift_m",
                                                             "perihelion_precession_rad_per_orbit"};

@@ -103,6 +103,7 @@ std::string orbit_header(const OrbitRequest& request) {
     add(true, columns::result);
     add(request.exact_error, columns::largest_error);
     add(request.elements, columns::secular);
+    add(true, columns::evaluations);
     return h;
   }
   add(true, columns::sample);
@@ -256,19 +257,19 @@ void OrbitWatch::follow_elements(const OrbitSample& s) {
   argp_trend_.add(s.time, start_elements_.argp + turned_);
 }
 
-void OrbitWatch::finish(std::int32_t iterations) {
+void OrbitWatch::finish(std::int32_t iterations, std::int64_t force_evaluations) {
   progress_.clear();
   if (request_.summary) {
     if (request_.elements && step_ % element_steps_ != 0) {
       follow_elements(last_);
     }
-    write_summary(iterations);
+    write_summary(iterations, force_evaluations);
   } else if (!last_written_) {
     write(last_);
   }
 }
 
-void OrbitWatch::write_summary(std::int32_t iterations) {
+void OrbitWatch::write_summary(std::int32_t iterations, std::int64_t force_evaluations) {
   const RunResult met{maxr_, minr_, maxv_, minv_, maxe_, mine_, iterations};
   std::string row = std::to_string(iterations);
   append(row, std::array{maxr_, minr_, maxv_, minv_, maxe_, mine_, relative_energy_error(met)});
@@ -297,6 +298,7 @@ void OrbitWatch::write_summary(std::int32_t iterations) {
     }
     append(row, std::array<std::optional<double>, 3>{start_elements_.period, drift, precession});
   }
+  row += ',' + std::to_string(force_evaluations);
   out_.line(row);
 }
 
@@ -377,7 +379,7 @@ int orbit_command(int argc, char** argv) {
     throw Failure{not_finite_status, std::string{program} + ": " + watch.failure()};
   }
   // The programs count a run's steps after the first.
-  watch.finish(static_cast<std::int32_t>(outcome.steps - 1));
+  watch.finish(static_cast<std::int32_t>(outcome.steps - 1), outcome.force_evaluations);
   table->finish();
   return 0;
 }

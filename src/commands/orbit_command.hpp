@@ -74,14 +74,14 @@ class OrbitWatch : public SystemObserver {
   // Why the run was ended early, or empty.
   [[nodiscard]] const std::string& failure() const { return failure_; }
 
-  // The last row, or the summary.
-  void finish(std::int32_t iterations);
+  // The last row, or the summary with the run's count of force evaluations.
+  void finish(std::int32_t iterations, std::int64_t force_evaluations);
 
  private:
   [[nodiscard]] OrbitSample figures(double time, const Vect3d& pos, const Vect3d& vel) const;
   void write(const OrbitSample& s);
   void follow_elements(const OrbitSample& s);
-  void write_summary(std::int32_t iterations);
+  void write_summary(std::int32_t iterations, std::int64_t force_evaluations);
 
   const OrbitRequest& request_;
   Output& out_;

@@ -67,8 +67,9 @@ programs' model, not the two-body problem.
                           semi-major axis, eccentricity and argument of
                           perihelion; with --summary the start's period and
                           the secular drift and precession instead
-  --summary               one row instead: iterations, the six extremes and
-                          the relative energy error in percent
+  --summary               one row instead: iterations, the six extremes, the
+                          relative energy error in percent and the force
+                          evaluations made
   --quiet                 no progress on a terminal
   --output FILE           write to FILE instead of standard output ('-'),
                           replacing it only once the CSV is whole
@@ -104,7 +105,7 @@ The summary's columns: )" +
          c::joined(c::largest_error) +
          R"( (of every step), with --elements
 )" + c::joined(c::secular) +
-         R"(. period_s is the start's period, by
+         R"(, and last )" + c::joined(c::evaluations) + R"(. period_s is the start's period, by
 which orbits are counted. The drift and the precession are secular: a and
 argp (followed every step) are averaged over each whole period from the
 start, which takes out their swing within an orbit, and a line fitted
@@ -115,6 +116,10 @@ below )" +
          shortest(least_precessing_eccentricity) +
          R"( or a run whose eccentricity falls below half the start's,
 where no perihelion is defined; standard error says why.
+force_evaluations counts every evaluation of the force: a fixed-step
+method's forces a step times the steps, and one more before the first step
+for a method that reuses its last (leapfrog, yoshida4, wisdom-holman);
+gauss-radau15's every corrector round and rejected step too.
 Numbers are in SI units with 17 significant digits, so they read back to the
 bit. With the defaults, --summary is helioloop's own run.
 

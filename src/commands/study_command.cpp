@@ -95,8 +95,9 @@ of semi-implicit beside explicit Euler, or every method's order.
                   5, 10, ... orbits and at the last, the RMS and the mean of
                   (E - E0)/|E0| over the runs at the first step that ends at
                   or past it, and the slope of log RMS against log time
-                  fitted through that mark and those before it, with its
-                  standard error (Brouwer's law: 0.5 for round-off alone):
+                  fitted through that mark and those of the three decades
+                  before it, with its standard error (Brouwer's law: 0.5
+                  for round-off alone):
                   )" + listed(helioloop::study::brouwer_columns) +
                               R"(
   --target PERCENT  with --table search: the largest energy error allowed,

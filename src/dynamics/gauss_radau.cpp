@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dynamics/gauss_radau_constants.hpp"
+#include "power/error_free.hpp"
 
 namespace helioloop {
 
@@ -19,6 +20,10 @@ constexpr double safety = 0.25;
 // the accelerations (Rein and Spiegel 2015, §2.4).
 constexpr double settled = 1e-16;
 constexpr int most_rounds = 12;
+// Above any b_6 that rounding alone can make, relative to the accelerations:
+// the 7th divided difference at the nodes, Σ_n 1/Π_{m≠n}|h_n − h_m|,
+// amplifies the accelerations' 2^-53 some 1.2·10^4-fold, to 1.3·10^-12.
+constexpr double rounding_reach = 1e-8;
 
 // Kahan's compensated sum: sum + add, the rounding carried to the next.
 void add_compensated(double& sum, double& carry, double add) {
@@ -49,8 +54,9 @@ double max_magnitude(std::span<const double> values) {
 }
 
 // to_k = from_k + Σ_{j>k} t(j, k)·from_j for each of the n components, the
-// rows k of 7 rows of n: b from g by c, or g from b by d, whose tables hold
-// t(j, k) at j·(j − 1)/2 + k.
+// rows k of 7 rows of n: g from b by d, whose table holds t(j, k) at
+// j·(j − 1)/2 + k (only the predictor's start, which the corrector then
+// moves, takes it: a plain product).
 void triangular(const std::array<double, 21>& t, const std::vector<double>& from, std::vector<double>& to,
                 std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -60,6 +66,22 @@ void triangular(const std::array<double, 21>& t, const std::vector<double>& from
         sum += t[j * (j - 1) / 2 + k] * from[j * n + i];
       }
       to[k * n + i] = sum;
+    }
+  }
+}
+
+// b from g by c, each product rounded once.
+void b_from_g(const std::vector<double>& g, std::vector<double>& b, std::size_t n) {
+  const auto& c = radau::g_to_b;
+  const auto& c_low = radau::g_to_b_low;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (int k = 0; k < rows; ++k) {
+      double sum = g[k * n + i];
+      for (int j = k + 1; j < rows; ++j) {
+        const int at = j * (j - 1) / 2 + k;
+        sum += table_product(g[j * n + i], c[at], c_low[at]);
+      }
+      b[k * n + i] = sum;
     }
   }
 }
@@ -81,6 +103,24 @@ double series(const std::vector<double>& b, std::size_t n, std::size_t i, double
 }
 
 }  // namespace
+
+// A table's value rounded to a double is off by the same fraction of an
+// ulp in every step: the fit of the accelerations, and with it the energy,
+// then drifts the same way step after step (−7e-19 of the energy an orbit
+// of the Earth, which made the ensemble's RMS at 10^6 orbits its mean),
+// where a product rounded once from the value itself is as often up as down. So
+// x·hi's rounding error by Dekker's product, x·lo added to it, then the one
+// rounding: x·hi + x·lo would round twice and mostly lose x·lo. Past 2^995
+// Veltkamp's split would overflow: a plain product there.
+double table_product(double x, double hi, double lo) {
+  if (!(std::fabs(x) < 0x1p995)) {
+    return x * hi;
+  }
+  double p = 0;
+  double e = 0;
+  error_free::product(x, hi, p, e);
+  return p + (e + x * lo);
+}
 
 double seventh_root(double x) {
   if (!(x > 0) || !std::isfinite(x)) {
@@ -164,17 +204,27 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
   }
   const auto& h = radau::nodes;
   const auto& r = radau::inverse_differences;
+  const auto& r_low = radau::inverse_differences_low;
   const auto& c = radau::g_to_b;
+  const auto& c_low = radau::g_to_b_low;
   const auto& d = radau::b_to_g;
 
   double rejected_error = std::numeric_limits<double>::infinity();
   for (;;) {
-    // g from the predicted b.
+    // g from the predicted b, and b from that g again: the increments below
+    // then move a b that is the fit of its g, not the prediction.
     triangular(d, b_, g_, n);
+    b_from_g(g_, b_, n);
     double last_change = 0;
     double change = 0;
+    // The accelerations' size: the largest over the step's nodes, not the
+    // last node's alone, which a force passing through 0 there (a spring)
+    // would make an error of any size.
+    const double start_scale = max_magnitude(a0_);
+    double scale = start_scale;
     for (int round = 0; round < most_rounds; ++round) {
       double largest_change = 0;
+      scale = start_scale;
       for (int node = 1; node <= rows; ++node) {
         const double hn = h[node];
         const double t = dt * hn;
@@ -193,19 +243,21 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
         if (!node_apart || !all_finite(at_)) {
           return false;
         }
+        scale = std::fmax(scale, max_magnitude(at_));
         // The node's divided difference g_{node−1}, and its change carried
         // into every b it enters.
         const int j = node - 1;
         const std::size_t row = static_cast<std::size_t>(node) * (node - 1) / 2;
         for (std::size_t i = 0; i < n; ++i) {
-          double gj = (at_[i] - a0_[i]) * r[row];
+          double gj = table_product(at_[i] - a0_[i], r[row], r_low[row]);
           for (int m = 1; m < node; ++m) {
-            gj = (gj - g_[(m - 1) * n + i]) * r[row + m];
+            gj = table_product(gj - g_[(m - 1) * n + i], r[row + m], r_low[row + m]);
           }
           const double delta = gj - g_[j * n + i];
           g_[j * n + i] = gj;
           for (int k = 0; k < j; ++k) {
-            b_[k * n + i] += c[j * (j - 1) / 2 + k] * delta;
+            const int at = j * (j - 1) / 2 + k;
+            b_[k * n + i] += table_product(delta, c[at], c_low[at]);
           }
           b_[j * n + i] += delta;
           if (node == rows) {
@@ -216,7 +268,6 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
           }
         }
       }
-      const double scale = max_magnitude(at_);
       change = scale > 0 ? largest_change / scale : 0;
       if (change < settled || (round >= 2 && change >= last_change)) {
         break;
@@ -224,14 +275,10 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
       last_change = change;
     }
 
-    // b from the converged g afresh: the corrector's increments, through
-    // tables each rounded, leave in b some 2^-53 of the prediction they
-    // started from, which a circular orbit meets in the same phase step
-    // after step; over 10^4 orbits of the Earth that made a drift of the
-    // energy, −1.5e-13, in place of Brouwer's random walk.
-    triangular(c, g_, b_, n);
+    // b from the converged g afresh: the corrector's increments leave in b
+    // the rounding of every round's, which the fit need not carry.
+    b_from_g(g_, b_, n);
     // The step's error from its last coefficient, the next step from it.
-    const double scale = max_magnitude(at_);
     double b6_size = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double size = std::fabs(b_[6 * n + i]);
@@ -246,9 +293,10 @@ bool GaussRadau15::step(double dt, Accelerations& forces) {
     // the rounding of the accelerations, which no smaller step lowers. The
     // floor then stands in for the tolerance where it is the larger, and
     // wears off by 1% a step, so that a tolerance below rounding's reach
-    // cannot shrink the step to nothing.
+    // cannot shrink the step to nothing. No rounding makes b_6 as large as
+    // rounding_reach: a step far too long, whose fit is no fit, is shrunk.
     const double before = std::isinf(rejected_error) ? shrunk_error_ : rejected_error;
-    const bool rounding = error > 0.5 * before;
+    const bool rounding = error > 0.5 * before && error < rounding_reach;
     if (rounding && error > floor_) {
       floor_ = error;
     }

@@ -28,8 +28,11 @@ class Accelerations {
 // step is the last times (tolerance/ε)^(1/7), ε = max|b_6| / max|a| over
 // every component, and a step that would shrink by more than 4 is taken
 // again at its new size. The state and the clock are summed with Kahan's
-// compensation. Every operation's order is fixed here, and the seventh
-// root is Newton's, so a run is the same bits on every target.
+// compensation, and the fit's products with its tables (computed from the
+// nodes as doubles, each as two doubles) are rounded once, so that round-off
+// walks as often up as down: the energy error's random walk, Brouwer's law.
+// Every operation's order is fixed here, and the seventh root is Newton's,
+// so a run is the same bits on every target.
 class GaussRadau15 {
  public:
   // pos, vel: 3·n doubles. first_step (s) > 0, tolerance > 0.
@@ -74,6 +77,11 @@ class GaussRadau15 {
   std::int64_t rejected_ = 0;
   std::int64_t evaluations_ = 0;
 };
+
+// x·(hi + lo) rounded once, for a table's value held as two doubles: the
+// fit's products, so that none is off the same way in every step. Exposed
+// for its test.
+double table_product(double x, double hi, double lo);
 
 // x^(1/7) for x > 0 by Newton's method on y^7 = x from a start in the
 // right binade: + − × ÷ only. For the step control; exposed for its test.
