@@ -464,29 +464,33 @@ TEST(SystemRun, EndsOnTheObserversWordACollisionOrANonFiniteState) {
     EXPECT_EQ(bits(s.bodies[2].pos.x), bits(samples.states.back().bodies[2].pos.x));
   }
   {
-    // A test particle falls on a body too light to bend its path within an
-    // ulp: it reaches the body's place in one step, exactly.
-    System s{{{"light", 1e-20, {0, 0, 0}, {0, 0, 0}}, {"probe", 0, {2, 0, 0}, {-2, 0, 0}}}};
-    Samples samples;
-    const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 10}, {1, 0}, samples);
-    EXPECT_EQ(out.end, RunEnd::collision);
-    EXPECT_EQ(out.steps, 1);
-    EXPECT_EQ(out.first, 0U);
-    EXPECT_EQ(out.second, 1U);
-    EXPECT_EQ(samples.steps, (std::vector<std::int64_t>{0, 1}));
-  }
-  {
-    // The same between two massive bodies of three, named in body order:
-    // far from the origin, where their pulls are below an ulp too.
-    System s{{{"far", 1e-20, {1e6 + 100, 0, 0}, {0, 0, 0}},
-              {"light", 1e-20, {1e6, 0, 0}, {0, 0, 0}},
-              {"heavy", 1e-20, {1e6 + 2, 0, 0}, {-2, 0, 0}}}};
-    Samples samples;
-    const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 10}, {1, 0}, samples);
-    EXPECT_EQ(out.end, RunEnd::collision);
-    EXPECT_EQ(out.steps, 1);
-    EXPECT_EQ(out.first, 1U);
-    EXPECT_EQ(out.second, 2U);
+    // A body meets another in one step, exactly, each too light to bend the
+    // other's path within an ulp: a test particle and a body, and two
+    // massive bodies of three (far from the origin, where their pulls are
+    // below an ulp too). Named in body order.
+    struct Meeting {
+      System system;
+      std::size_t first;
+      std::size_t second;
+    };
+    const Meeting meetings[] = {
+        {{{{"light", 1e-20, {0, 0, 0}, {0, 0, 0}}, {"probe", 0, {2, 0, 0}, {-2, 0, 0}}}}, 0, 1},
+        {{{{"far", 1e-20, {1e6 + 100, 0, 0}, {0, 0, 0}},
+           {"light", 1e-20, {1e6, 0, 0}, {0, 0, 0}},
+           {"heavy", 1e-20, {1e6 + 2, 0, 0}, {-2, 0, 0}}}},
+         1,
+         2},
+    };
+    for (const Meeting& m : meetings) {
+      System s = m.system;
+      Samples samples;
+      const RunOutcome out = run(s, {Method::semi_implicit, ForceModel::newtonian, 1, 10}, {1, 0}, samples);
+      EXPECT_EQ(out.end, RunEnd::collision) << m.system.bodies.size();
+      EXPECT_EQ(out.steps, 1);
+      EXPECT_EQ(out.first, m.first);
+      EXPECT_EQ(out.second, m.second);
+      EXPECT_EQ(samples.steps, (std::vector<std::int64_t>{0, 1}));
+    }
   }
   {
     // A pull that overflows: the velocity is infinite after the first kick,
