@@ -151,8 +151,8 @@ TEST(SystemInvariants, FaultsInTheirOrder) {
   }
 }
 
-// energy() as it reads, over every pair: the terms of two test particles
-// with the others, in the same order.
+// energy() as it reads, over every pair with a massive body in it, in the
+// same order.
 double every_pair_energy(const System& system) {
   const std::vector<Body>& b = system.bodies;
   double kinetic = 0;
@@ -162,7 +162,9 @@ double every_pair_energy(const System& system) {
   double potential = 0;
   for (std::size_t i = 0; i < b.size(); ++i) {
     for (std::size_t j = i + 1; j < b.size(); ++j) {
-      potential += (b[i].gm * b[j].gm) / (b[j].pos - b[i].pos).mag();
+      if (b[i].gm != 0 || b[j].gm != 0) {
+        potential += (b[i].gm * b[j].gm) / (b[j].pos - b[i].pos).mag();
+      }
     }
   }
   return kinetic - potential;
@@ -177,9 +179,10 @@ void add_grid(System& s) {
   }
 }
 
-// Test particles among massive bodies in any order, GM +0 and −0: a term
-// of two of them is ±0, or NaN where they are at a distance of 0 or of
-// NaN, and the energy is every pair's to the bit, NaNs and all.
+// Test particles among massive bodies in any order, GM +0 and −0: the
+// energy is that of every pair with a massive body, to the bit. Two test
+// particles hold no energy between them, even at one place, where their
+// term would be NaN.
 TEST(SystemInvariants, EnergyLeavesOutNoTermThatCounts) {
   const auto with = [](auto change) {
     System s = four_bodies();
@@ -258,12 +261,12 @@ TEST(SystemInvariants, EnergyLeavesOutNoTermThatCounts) {
   for (const Case& c : cases) {
     EXPECT_EQ(bits(energy(c.system)), bits(every_pair_energy(c.system))) << c.name;
   }
-  // The NaNs are the pairs' own: two test particles at one place.
-  EXPECT_TRUE(std::isnan(energy(cases[5].system)));
-  EXPECT_TRUE(std::isnan(energy(cases[6].system)));
-  EXPECT_FALSE(std::isnan(energy(cases[7].system)));
-  EXPECT_FALSE(std::isnan(energy(cases[13].system)));
-  EXPECT_TRUE(std::isnan(energy(cases[14].system)));
+  // Test particles at one place, or at a distance whose square is 0, and
+  // far apart: no NaN; a NaN place, a NaN.
+  for (const std::size_t k : {5, 6, 7, 9, 13, 14}) {
+    EXPECT_TRUE(std::isfinite(energy(cases[k].system))) << cases[k].name;
+  }
+  EXPECT_TRUE(std::isnan(energy(cases[12].system)));
 }
 
 // fault() as it reads, over every pair.

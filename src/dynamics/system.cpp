@@ -1,10 +1,7 @@
 #include "dynamics/system.hpp"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -110,55 +107,7 @@ System from_jacobi(const Jacobi& jacobi, const System& like) {
   return system;
 }
 
-namespace {
-
-// Whether every pair of test particles (GM 0) is apart: its distance neither
-// 0 nor NaN, so that its term in energy() is (0·0)/r = ±0.
-bool test_particles_apart(const std::vector<Body>& b) {
-  // The places keyed so that two at a distance of 0 have equal keys: two
-  // coordinates whose difference squares to 0 (|d| < 2^-537) are equal or
-  // both below 2^-480, since two others differ by at least 2^-533.
-  constexpr double tiny = 0x1p-480;
-  const auto key = [](double c) { return std::bit_cast<std::uint64_t>(std::fabs(c) < tiny ? 0.0 : c); };
-  std::size_t particles = 0;
-  for (const Body& body : b) {
-    if (body.gm == 0) {
-      if (!body.pos.finite()) {
-        return false;
-      }
-      ++particles;
-    }
-  }
-  // Each test particle into a table of twice as many slots, by its key;
-  // every one of equal key before it is met on the way to its slot.
-  int shift = 64;
-  std::size_t slots = 1;
-  while (slots < 2 * particles) {
-    slots *= 2;
-    --shift;
-  }
-  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-  std::vector<std::size_t> table(slots, none);
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    if (b[i].gm != 0) {
-      continue;
-    }
-    const std::uint64_t x = key(b[i].pos.x), y = key(b[i].pos.y), z = key(b[i].pos.z);
-    const std::uint64_t mixed = (x * 0x9e3779b97f4a7c15) ^ (y * 0xc2b2ae3d27d4eb4f) ^ (z * 0x165667b19e3779f9);
-    std::size_t slot = shift == 64 ? 0 : static_cast<std::size_t>((mixed * 0x9e3779b97f4a7c15) >> shift);
-    for (; table[slot] != none; slot = (slot + 1) & (slots - 1)) {
-      const Body& other = b[table[slot]];
-      if (key(other.pos.x) == x && key(other.pos.y) == y && key(other.pos.z) == z &&
-          (b[i].pos - other.pos).mag() == 0) {
-        return false;
-      }
-    }
-    table[slot] = i;
-  }
-  return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 double energy(const System& system) {
   const std::vector<Body>& b = system.bodies;
@@ -166,21 +115,14 @@ double energy(const System& system) {
   for (const Body& body : b) {
     kinetic += (body.gm * body.vel.sumsq()) * 0.5;
   }
-  // Over the pairs (i, j), i < j, in that order.
+  // Over the pairs (i, j), i < j, in that order, but those of two test
+  // particles: they do not pull each other, so their pair holds no energy
+  // (its term would be ±0, or NaN where the two are at one place). The sum
+  // starts at +0, so it is never −0, and leaving out ±0 leaves it as it is.
   double potential = 0;
   const auto add = [&](std::size_t i, std::size_t j) {
     potential += (b[i].gm * b[j].gm) / (b[j].pos - b[i].pos).mag();
   };
-  if (!test_particles_apart(b)) {
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      for (std::size_t j = i + 1; j < b.size(); ++j) {
-        add(i, j);
-      }
-    }
-    return kinetic - potential;
-  }
-  // Every pair but those of two test particles, whose terms are ±0: the
-  // sum starts at +0, so it is never −0, and adding ±0 leaves it as it is.
   const std::vector<std::size_t> massive = massive_bodies(b);
   std::size_t next = 0;  // the first massive body after i
   for (std::size_t i = 0; i < b.size(); ++i) {
