@@ -98,29 +98,18 @@ class NewtonianGravity {
   // by the hinted power's row form; then the sums, pair by pair.
   HELIOLOOP_STEP_INLINE bool operator()(const Field& pos, const Field& /*vel*/, Field& g, int slot) {
     const std::size_t m = massive_.size();
-    std::size_t k = 0;
     bool met_any = false;
-    for (std::size_t a = 0; a < m; ++a) {
-      for (std::size_t b = a + 1; b < m; ++b, ++k) {
-        d_[k] = pos[massive_[b]] - pos[massive_[a]];
-        d2_[k] = d_[k].sumsq();
-        met_any |= d2_[k] == 0;
-      }
-    }
-    for (const std::size_t t : tests_) {
-      for (const std::size_t i : massive_) {
-        d_[k] = pos[i] - pos[t];
-        d2_[k] = d_[k].sumsq();
-        met_any |= d2_[k] == 0;
-        ++k;
-      }
-    }
+    each_pair([&](std::size_t k, std::size_t p, std::size_t q) HELIOLOOP_STEP_LAMBDA {
+      d_[k] = pos[q] - pos[p];
+      d2_[k] = d_[k].sumsq();
+      met_any |= d2_[k] == 0;
+    });
     double* const rows = hints_.data() + 3 * row_ * static_cast<std::size_t>(slot);
     inverse_three_halves<power>(d2_.data(), s_.data(), HintRows{rows, rows + row_, rows + 2 * row_}, pairs_);
     for (std::size_t i = 0; i < g.size(); ++i) {
       g[i] = {0, 0, 0};
     }
-    k = 0;
+    std::size_t k = 0;
     // Each body's own sum in a local, the same sums in the same order: in
     // memory, every term would wait for the last one's store.
     for (std::size_t a = 0; a < m; ++a) {
@@ -156,25 +145,34 @@ class NewtonianGravity {
     return false;
   }
 
-  // Where some pair's d·d was 0: the last such pair in the pairs' order
-  // names the two bodies.
-  bool apart() {
+  // f(k, p, q) for each pair k in the pairs' order, d = r_q − r_p: the
+  // massive bodies' pairs (i, j), i before j, then each test particle's
+  // (t, i) with each massive body.
+  template <class F>
+  HELIOLOOP_STEP_INLINE void each_pair(F f) const {
+    const std::size_t m = massive_.size();
     std::size_t k = 0;
-    bool none = true;
-    for (std::size_t a = 0; a < massive_.size(); ++a) {
-      for (std::size_t b = a + 1; b < massive_.size(); ++b, ++k) {
-        if (d2_[k] == 0) {
-          none = met(massive_[a], massive_[b]);
-        }
+    for (std::size_t a = 0; a < m; ++a) {
+      for (std::size_t b = a + 1; b < m; ++b) {
+        f(k++, massive_[a], massive_[b]);
       }
     }
     for (const std::size_t t : tests_) {
       for (const std::size_t i : massive_) {
-        if (d2_[k++] == 0) {
-          none = met(i, t);
-        }
+        f(k++, t, i);
       }
     }
+  }
+
+  // Where some pair's d·d was 0: the last such pair in the pairs' order
+  // names the two bodies.
+  bool apart() {
+    bool none = true;
+    each_pair([&](std::size_t k, std::size_t p, std::size_t q) {
+      if (d2_[k] == 0) {
+        none = met(p, q);
+      }
+    });
     return none;
   }
 
